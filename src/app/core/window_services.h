@@ -1,0 +1,53 @@
+#pragma once
+// What the commands of the main window use of the window. The Qt window, the
+// command line and the tests each implement it; no command touches Qt.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "convert/progress.h"
+
+namespace quorvel {
+
+// The shared open dialog's state, kept between commands: each command sets the
+// file-type list and options it needs, and whatever it leaves stays.
+struct TOpenDialogState {
+  enum TOption { ofReadOnly = 1, ofAllowMultiSelect = 2, ofFileMustExist = 4 };
+
+  // (description, pattern) pairs, e.g. ("FIFF files (*.fif)", "*.fif").
+  std::vector<std::pair<std::string, std::string>> Filter;
+  int Options = 0;
+  // The selected files (full paths); commands may blank entries.
+  std::vector<std::string> Files;
+  // The chosen file name (the first selected file).
+  std::string FileName;
+
+  bool Has(TOption option) const { return (Options & option) != 0; }
+};
+
+class TWindowServices : public TCaptionSink {
+ public:
+  // The log.
+  virtual void AddLogLine(const std::string& line) = 0;
+  virtual void ClearLog() = 0;
+
+  // The shared open dialog: its state, and showing it modally. Execute fills
+  // Files and FileName and returns true, or returns false on cancel.
+  virtual TOpenDialogState& OpenDialog() = 0;
+  virtual bool ExecuteOpenDialog() = 0;
+
+  // A modal message box with one OK button.
+  virtual void ShowMessage(const std::string& text) = 0;
+
+  // The caption of the maximum-output-size button: "20" ... "400".
+  virtual std::string MaxSizeCaption() = 0;
+
+  // Whether the developer marker file exists now.
+  virtual bool DeveloperMode() = 0;
+
+  // The screen's size in pixels.
+  virtual int ScreenWidth() = 0;
+  virtual int ScreenHeight() = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,25 @@
+#pragma once
+// MAT-file Level 5 data types and array classes.
+#include <cstdint>
+
+namespace quorvel::mi {
+inline constexpr int32_t Int8 = 1;
+inline constexpr int32_t UInt8 = 2;
+inline constexpr int32_t Int16 = 3;
+inline constexpr int32_t UInt16 = 4;
+inline constexpr int32_t Int32 = 5;
+inline constexpr int32_t UInt32 = 6;
+inline constexpr int32_t Single = 7;
+inline constexpr int32_t Double = 9;
+inline constexpr int32_t Matrix = 14;
+}  // namespace quorvel::mi
+
+namespace quorvel::mx {
+inline constexpr int32_t Cell = 1;
+inline constexpr int32_t Char = 4;
+inline constexpr int32_t Double = 6;
+inline constexpr int32_t Single = 7;
+inline constexpr int32_t UInt8 = 9;
+inline constexpr int32_t Int16 = 10;
+inline constexpr int32_t Int32 = 12;
+}  // namespace quorvel::mx

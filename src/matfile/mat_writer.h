@@ -1,0 +1,69 @@
+#pragma once
+// TForm2: the MAT-file writer. It lays out the 128-byte header and the fixed
+// part of each array element; callers write each element's data themselves
+// from MatBuffer. One output file at a time.
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/binary_file.h"
+
+namespace quorvel {
+
+class TForm2 {
+ public:
+  static constexpr size_t kMatBufferSize = 3000000;
+
+  TForm2();
+
+  // The shared assembly buffer: every element writer and every caller builds
+  // its bytes from offset 0 and writes them from there.
+  std::vector<uint8_t> MatBuffer;
+  // The output file. It appears under its name only after CloseOutput.
+  TOutputFile MatOutput;
+
+  void CreateOutput(const std::string& path) { MatOutput.Create(path); }
+  void CloseOutput() { MatOutput.Commit(); }
+  void AbortOutput() noexcept { MatOutput.Abort(); }
+
+  void PutInt16(int16_t value, size_t offset);
+  void PutInt32(int32_t value, size_t offset);
+  void PutDouble(size_t offset, double value);
+
+  // Writes the first n bytes of MatBuffer to MatOutput.
+  void WriteBuffer(size_t n);
+  // Writes n zero bytes (padding of element data to a multiple of 8).
+  void WriteZeros(size_t n);
+
+  void WriteMatHeader();
+  // Numeric arguments: name, then columns (second dimension), then rows.
+  void BeginDoubleMatrix(const std::string& name, int32_t columns, int32_t rows);
+  void BeginInt16Matrix(const std::string& name, int32_t columns, int32_t rows);
+  void BeginInt32Matrix(const std::string& name, int32_t columns, int32_t rows);
+  void BeginSingleMatrix(const std::string& name, int32_t columns, int32_t rows);
+  void BeginUInt8Array3D(const std::string& name, int32_t columns, int32_t rows, int32_t pages);
+  void BeginDoubleArray3D(const std::string& name, int32_t columns, int32_t rows, int32_t pages);
+  void BeginCellColumn(const std::string& name, int32_t count);
+  void WriteCellString(const std::string& text);
+  void WriteCharVariable(const std::string& name, const std::string& text);
+
+  // The zero bytes that complete n data bytes to a multiple of 8.
+  static size_t PaddingFor(uint64_t dataBytes) { return static_cast<size_t>((8 - dataBytes % 8) % 8); }
+
+  // The local time written into the header; replaceable for tests.
+  std::function<std::tm()> Now;
+
+ private:
+  void FillHeader2D(const std::string& name, int32_t columns, int32_t rows);
+  void FillHeader3D(const std::string& name, int32_t columns, int32_t rows, int32_t pages);
+  void BeginMatrix2D(const std::string& name, int32_t columns, int32_t rows, int32_t mxClass,
+                     int32_t miType, unsigned width);
+  void BeginArray3D(const std::string& name, int32_t columns, int32_t rows, int32_t pages,
+                    int32_t mxClass, int32_t miType, unsigned width);
+  void PutName(const std::string& name, size_t offset);
+};
+
+}  // namespace quorvel

@@ -1,0 +1,93 @@
+#pragma once
+// Read-only byte streams over a whole input file, read at a settable position.
+// Reads past the end of the content yield zero bytes, so a header cut short at
+// the end of a file reads as zeros instead of garbage.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+class TContentStream {
+ public:
+  virtual ~TContentStream() = default;
+
+  virtual int64_t Size() const = 0;
+  int64_t Position() const { return FPosition; }
+  void SetPosition(int64_t position) { FPosition = position; }
+
+  // Reads n bytes at the position into dst and advances the position by n.
+  void Read(void* dst, size_t n);
+  uint8_t ReadByte();
+
+  // The n bytes at pos as one contiguous block in memory, or nullptr when the
+  // stream does not hold them in memory (or they are not all inside it).
+  virtual const uint8_t* Span(int64_t pos, size_t n) const = 0;
+
+ protected:
+  // Copies the bytes [pos, pos + n) that lie inside the content; the caller
+  // guarantees 0 <= pos and pos + n <= Size().
+  virtual void ReadInside(int64_t pos, uint8_t* dst, size_t n) = 0;
+
+ private:
+  int64_t FPosition = 0;
+};
+
+// The whole file in memory: a read-only private mapping of it, or bytes given
+// directly (tests, small files).
+class TMemoryStream : public TContentStream {
+ public:
+  TMemoryStream() = default;
+  ~TMemoryStream() override;
+  TMemoryStream(const TMemoryStream&) = delete;
+  TMemoryStream& operator=(const TMemoryStream&) = delete;
+
+  // Replaces the content by the whole file at path; throws TIoError.
+  void LoadFromFile(const std::string& path);
+  void LoadFromBytes(std::vector<uint8_t> bytes);
+  void Clear();
+
+  int64_t Size() const override { return FSize; }
+  const uint8_t* Data() const { return FData; }
+  const uint8_t* Span(int64_t pos, size_t n) const override;
+
+ protected:
+  void ReadInside(int64_t pos, uint8_t* dst, size_t n) override;
+
+ private:
+  const uint8_t* FData = nullptr;
+  int64_t FSize = 0;
+  void* FMapping = nullptr;  // set when FData is a mapping
+  std::vector<uint8_t> FBytes;
+};
+
+// A file read through an open read-only descriptor, with a read cache so that
+// small sequential reads do not each cost a system call.
+class TFileStream : public TContentStream {
+ public:
+  // Opens path read-only; throws TIoError.
+  explicit TFileStream(const std::string& path);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  int64_t Size() const override { return FSize; }
+  const uint8_t* Span(int64_t, size_t) const override { return nullptr; }
+  const std::string& Path() const { return FPath; }
+
+ protected:
+  void ReadInside(int64_t pos, uint8_t* dst, size_t n) override;
+
+ private:
+  void ReadDirect(int64_t pos, uint8_t* dst, size_t n);
+
+  std::string FPath;
+  int FFd = -1;
+  int64_t FSize = 0;
+  std::vector<uint8_t> FCache;
+  int64_t FCacheStart = 0;
+  size_t FCacheLength = 0;
+};
+
+}  // namespace quorvel

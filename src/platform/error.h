@@ -1,0 +1,38 @@
+#pragma once
+// The one error type of the project and its kinds. Every message names the
+// file (or the text) it is about and the reason.
+#include <stdexcept>
+#include <string>
+
+namespace quorvel {
+
+class TError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A failing file operation: "cannot create /data/run1.mat: Permission denied".
+class TIoError : public TError {
+ public:
+  using TError::TError;
+};
+
+// Decimal text that is not a number.
+class TConvertError : public TError {
+ public:
+  using TError::TError;
+};
+
+// An input file whose content cannot be converted faithfully.
+class TFormatError : public TError {
+ public:
+  using TError::TError;
+};
+
+// The operating system's text for errno value err.
+std::string OsReason(int err);
+
+// Throws TIoError "cannot <action> <path>: <OS reason of errno>".
+[[noreturn]] void ThrowIoError(const std::string& action, const std::string& path, int err);
+
+}  // namespace quorvel
