@@ -37,6 +37,19 @@ class TScriptedWindow : public TWindowServices {
     Dialog.FileName = answer.front();
     return true;
   }
+  // Answers of the commands' own dialogs; an empty answer (or none) cancels.
+  std::deque<std::string> PrivateAnswers;
+  std::vector<TOpenDialogState> PrivateDialogsShown;
+  bool ExecutePrivateDialog(TOpenDialogState& dialog) override {
+    PrivateDialogsShown.push_back(dialog);
+    if (PrivateAnswers.empty()) return false;
+    std::string answer = PrivateAnswers.front();
+    PrivateAnswers.pop_front();
+    if (answer.empty()) return false;
+    dialog.Files = {answer};
+    dialog.FileName = answer;
+    return true;
+  }
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
   std::string MaxSizeCaption() override { return MaxSize; }
   bool DeveloperMode() override { return Developer; }

@@ -26,6 +26,14 @@ bool TConsoleServices::ExecuteOpenDialog() {
   return true;
 }
 
+bool TConsoleServices::ExecutePrivateDialog(TOpenDialogState& dialog) {
+  if (PrivateSelection.empty()) return false;
+  dialog.Files = {PrivateSelection.front()};
+  dialog.FileName = PrivateSelection.front();
+  PrivateSelection.pop_front();
+  return true;
+}
+
 void TConsoleServices::ShowMessage(const std::string& text) { AddLogLine(text); }
 
 bool TConsoleServices::DeveloperMode() {

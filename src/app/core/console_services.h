@@ -2,6 +2,7 @@
 // The window services of the command line: the log goes to stdout, the
 // progress caption to stderr (only on a terminal), the dialog's selection is
 // the files named on the command line.
+#include <deque>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class TConsoleServices : public TWindowServices {
 
   // The files the next dialog "selects".
   std::vector<std::string> Selection;
+  // The files that the commands' own dialogs pick, one per dialog, in order.
+  std::deque<std::string> PrivateSelection;
   std::string MaxSize = "300";
   std::string MarkerPath = kDeveloperMarkerPath;
 
@@ -26,6 +29,7 @@ class TConsoleServices : public TWindowServices {
   void ClearLog() override;
   TOpenDialogState& OpenDialog() override { return FDialog; }
   bool ExecuteOpenDialog() override;
+  bool ExecutePrivateDialog(TOpenDialogState& dialog) override;
   void ShowMessage(const std::string& text) override;
   std::string MaxSizeCaption() override { return MaxSize; }
   bool DeveloperMode() override;

@@ -36,6 +36,11 @@ class TWindowServices : public TCaptionSink {
   virtual TOpenDialogState& OpenDialog() = 0;
   virtual bool ExecuteOpenDialog() = 0;
 
+  // A dialog of a command's own (not the shared one), shown modally with the
+  // file-type list of dialog; fills dialog.Files and dialog.FileName and
+  // returns true, or returns false on cancel.
+  virtual bool ExecutePrivateDialog(TOpenDialogState& dialog) = 0;
+
   // A modal message box with one OK button.
   virtual void ShowMessage(const std::string& text) = 0;
 
