@@ -14,6 +14,9 @@ namespace quorvel {
 namespace {
 
 constexpr int32_t kChannelKindOffset = 24;  // from the tag header: data offset 8
+// Raw data is swapped and written in pieces small enough to stay in the
+// processor cache between the swap and the write.
+constexpr size_t kRawPieceBytes = 256 * 1024;
 
 std::string BaseName(const std::string& fiffName) {
   const auto dot = fiffName.rfind('.');
@@ -250,7 +253,7 @@ void TConversion::WriteSamples(int32_t start, int32_t limit) {
   TCaptionRestorer restorer(Caption);
   TContentStream& stream = Fiff.Stream();
   // Whole samples per piece, so a buffer larger than MatBuffer goes in pieces.
-  const size_t piece_limit = TForm2::kMatBufferSize / width * width;
+  const size_t piece_limit = kRawPieceBytes / width * width;
   std::vector<uint8_t> staging;
   double seconds = 0.0;
   for (int32_t i = 0; i < Fiff.FTagCount; ++i) {

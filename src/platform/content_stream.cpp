@@ -38,39 +38,58 @@ uint8_t TContentStream::ReadByte() {
 TMemoryStream::~TMemoryStream() { Clear(); }
 
 void TMemoryStream::Clear() {
-  if (FMapping != nullptr) munmap(FMapping, static_cast<size_t>(FSize));
+  if (FMapping != nullptr) munmap(FMapping, FMapLength);
   FMapping = nullptr;
+  FMapLength = 0;
   FData = nullptr;
   FSize = 0;
   FBytes.clear();
   SetPosition(0);
 }
 
+// The file is read into anonymous memory that asks for huge pages: reading
+// the content back is then far cheaper than through a file mapping of small
+// pages, which matters for the raw data of large recordings.
 void TMemoryStream::LoadFromFile(const std::string& path) {
   Clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowIoError("open", path, errno);
   struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    const int err = errno;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
     close(fd);
     ThrowIoError("read", path, err);
   }
-  if (S_ISDIR(st.st_mode)) {
-    close(fd);
-    ThrowIoError("read", path, EISDIR);
-  }
-  if (st.st_size > 0) {
-    void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map == MAP_FAILED) {
+  const auto size = static_cast<size_t>(st.st_size);
+  if (size > 0) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    const size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
       const int err = errno;
       close(fd);
       ThrowIoError("load", path, err);
     }
-    madvise(map, static_cast<size_t>(st.st_size), MADV_SEQUENTIAL);
-    FMapping = map;
-    FData = static_cast<const uint8_t*>(map);
-    FSize = st.st_size;
+    madvise(memory, length, MADV_HUGEPAGE);
+    FMapping = memory;
+    FMapLength = length;
+    auto* dst = static_cast<uint8_t*>(memory);
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t got = pread(fd, dst + done, std::min<size_t>(size - done, size_t{1} << 26),
+                                static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        const int err = got < 0 ? errno : EIO;
+        close(fd);
+        Clear();
+        if (got == 0) throw TIoError("cannot read " + path + ": the file shrank while it was read");
+        ThrowIoError("read", path, err);
+      }
+      done += static_cast<size_t>(got);
+    }
+    FData = dst;
+    FSize = static_cast<int64_t>(size);
   }
   close(fd);
 }

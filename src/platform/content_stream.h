@@ -34,8 +34,7 @@ class TContentStream {
   int64_t FPosition = 0;
 };
 
-// The whole file in memory: a read-only private mapping of it, or bytes given
-// directly (tests, small files).
+// The whole file in memory: read from the file, or bytes given directly.
 class TMemoryStream : public TContentStream {
  public:
   TMemoryStream() = default;
@@ -58,7 +57,8 @@ class TMemoryStream : public TContentStream {
  private:
   const uint8_t* FData = nullptr;
   int64_t FSize = 0;
-  void* FMapping = nullptr;  // set when FData is a mapping
+  void* FMapping = nullptr;  // memory that LoadFromFile read the file into
+  size_t FMapLength = 0;
   std::vector<uint8_t> FBytes;
 };
 

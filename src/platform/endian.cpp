@@ -8,14 +8,21 @@ namespace quorvel {
 
 void SwapBlock(uint8_t* dst, const uint8_t* src, size_t count, unsigned width) {
   switch (width) {
-    case 2:
-      for (size_t i = 0; i < count; ++i) {
-        uint16_t v;
-        std::memcpy(&v, src + 2 * i, 2);
-        v = static_cast<uint16_t>((v << 8) | (v >> 8));
-        std::memcpy(dst + 2 * i, &v, 2);
+    case 2: {
+      // Four samples at a time: swap the bytes inside each 16-bit lane.
+      size_t i = 0;
+      for (; i + 4 <= count; i += 4) {
+        uint64_t v;
+        std::memcpy(&v, src + 2 * i, 8);
+        v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
+        std::memcpy(dst + 2 * i, &v, 8);
+      }
+      for (; i < count; ++i) {
+        dst[2 * i] = src[2 * i + 1];
+        dst[2 * i + 1] = src[2 * i];
       }
       break;
+    }
     case 4:
       for (size_t i = 0; i < count; ++i) {
         uint32_t v;
