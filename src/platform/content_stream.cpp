@@ -13,6 +13,32 @@
 
 namespace quorvel {
 
+namespace {
+
+// Reads at least this many bytes of a mapped file through its descriptor.
+constexpr size_t kDirectReadMin = 64 * 1024;
+
+// Reads n bytes at pos; bytes beyond the file's current end read as zeros
+// (the file shrank under us).
+void ReadAt(int fd, const std::string& path, int64_t pos, uint8_t* dst, size_t n) {
+  while (n > 0) {
+    const ssize_t got = pread(fd, dst, n, pos);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowIoError("read", path, errno);
+    }
+    if (got == 0) {
+      std::memset(dst, 0, n);
+      return;
+    }
+    dst += got;
+    pos += got;
+    n -= static_cast<size_t>(got);
+  }
+}
+
+}  // namespace
+
 void TContentStream::Read(void* dst, size_t n) {
   auto* out = static_cast<uint8_t*>(dst);
   const int64_t pos = FPosition;
@@ -39,6 +65,9 @@ TMemoryStream::~TMemoryStream() { Clear(); }
 
 void TMemoryStream::Clear() {
   if (FMapping != nullptr) munmap(FMapping, static_cast<size_t>(FSize));
+  if (FFd >= 0) close(FFd);
+  FFd = -1;
+  FPath.clear();
   FMapping = nullptr;
   FData = nullptr;
   FSize = 0;
@@ -71,6 +100,9 @@ void TMemoryStream::LoadFromFile(const std::string& path) {
     FMapping = map;
     FData = static_cast<const uint8_t*>(map);
     FSize = st.st_size;
+    FFd = fd;
+    FPath = path;
+    return;
   }
   close(fd);
 }
@@ -88,14 +120,18 @@ const uint8_t* TMemoryStream::Span(int64_t pos, size_t n) const {
 }
 
 void TMemoryStream::ReadInside(int64_t pos, uint8_t* dst, size_t n) {
-  std::memcpy(dst, FData + pos, n);
+  if (FFd >= 0 && n >= kDirectReadMin) {
+    ReadAt(FFd, FPath, pos, dst, n);
+  } else {
+    std::memcpy(dst, FData + pos, n);
+  }
 }
 
 // ---------------------------------------------------------------------------
 
 namespace {
 constexpr size_t kFileCacheSize = 1 << 20;
-}
+}  // namespace
 
 TFileStream::TFileStream(const std::string& path) : FPath(path) {
   FFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -119,22 +155,7 @@ TFileStream::~TFileStream() {
   if (FFd >= 0) close(FFd);
 }
 
-void TFileStream::ReadDirect(int64_t pos, uint8_t* dst, size_t n) {
-  while (n > 0) {
-    const ssize_t got = pread(FFd, dst, n, pos);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowIoError("read", FPath, errno);
-    }
-    if (got == 0) {  // the file shrank under us: the rest reads as zeros
-      std::memset(dst, 0, n);
-      return;
-    }
-    dst += got;
-    pos += got;
-    n -= static_cast<size_t>(got);
-  }
-}
+void TFileStream::ReadDirect(int64_t pos, uint8_t* dst, size_t n) { ReadAt(FFd, FPath, pos, dst, n); }
 
 void TFileStream::ReadInside(int64_t pos, uint8_t* dst, size_t n) {
   if (n >= kFileCacheSize / 2) {

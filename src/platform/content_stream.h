@@ -35,7 +35,10 @@ class TContentStream {
 };
 
 // The whole file in memory: a read-only private mapping of it, or bytes given
-// directly (tests, small files).
+// directly (tests, small files). Large reads of a mapped file copy straight
+// from the page cache through the file's descriptor instead of touching the
+// mapping page by page, which costs a page-table fill per page on virtual
+// machines and made the raw-data copy several times slower than cp.
 class TMemoryStream : public TContentStream {
  public:
   TMemoryStream() = default;
@@ -59,6 +62,8 @@ class TMemoryStream : public TContentStream {
   const uint8_t* FData = nullptr;
   int64_t FSize = 0;
   void* FMapping = nullptr;  // set when FData is a mapping
+  int FFd = -1;              // the mapped file, for large reads
+  std::string FPath;
   std::vector<uint8_t> FBytes;
 };
 

@@ -124,18 +124,20 @@ TEST(FiffIdentifier, MissingEmptyAndFolderAreNotFiff) {
   }
 }
 
-TEST(FiffLoad, HoldsNoFileOpenAfterFailureOrInMemoryMode) {
+TEST(FiffLoad, DestroyingTheObjectReleasesTheFile) {
   TTempDir dir;
   const int before = OpenDescriptors();
   {
     TFiff fiff;
     ASSERT_FALSE(fiff.LoadFile(WriteFixture(dir, Identifier(100, 31, 20, 0, 2, 0))));
   }
-  EXPECT_EQ(OpenDescriptors(), before);
-  TFiff fiff;
-  ASSERT_TRUE(fiff.LoadFile(WriteFixture(dir, TFiffBuilder())));
-  EXPECT_FALSE(fiff.FOnDisk);
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(OpenDescriptors(), before) << "after a failed load";
+  {
+    TFiff fiff;
+    ASSERT_TRUE(fiff.LoadFile(WriteFixture(dir, TFiffBuilder())));
+    EXPECT_FALSE(fiff.FOnDisk);
+  }
+  EXPECT_EQ(OpenDescriptors(), before) << "after memory mode";
 }
 
 // A valid identifier, one tag that covers the rest of a sparse file of the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -32,17 +33,22 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The same reads through the memory stream and the file stream.
-class ContentStreamTest : public ::testing::TestWithParam<bool> {
+// The same reads through each kind of content stream.
+enum class TStreamKind { MemoryBytes, MemoryFile, File };
+
+class ContentStreamTest : public ::testing::TestWithParam<TStreamKind> {
  protected:
   std::unique_ptr<TContentStream> Open(const std::vector<uint8_t>& bytes) {
-    if (!GetParam()) {
+    if (GetParam() == TStreamKind::MemoryBytes) {
       auto m = std::make_unique<TMemoryStream>();
       m->LoadFromBytes(bytes);
       return m;
     }
     WriteFile(FDir.File("content"), bytes);
-    return std::make_unique<TFileStream>(FDir.File("content"));
+    if (GetParam() == TStreamKind::File) return std::make_unique<TFileStream>(FDir.File("content"));
+    auto m = std::make_unique<TMemoryStream>();
+    m->LoadFromFile(FDir.File("content"));
+    return m;
   }
   TTempDir FDir;
 };
@@ -70,7 +76,7 @@ TEST_P(ContentStreamTest, ReadsPastTheEndYieldZeros) {
 
 TEST_P(ContentStreamTest, ReadsEveryByteWhereverReadsStartAndEnd) {
   // Larger than the file stream's read cache, with reads that straddle its
-  // edges, small sequential ones and large direct ones.
+  // edges, small sequential ones, and large ones that go to the descriptor.
   const std::vector<uint8_t> bytes = Pattern(3 * (1 << 20) + 123);
   auto s = Open(bytes);
   ASSERT_EQ(s->Size(), static_cast<int64_t>(bytes.size()));
@@ -84,13 +90,26 @@ TEST_P(ContentStreamTest, ReadsEveryByteWhereverReadsStartAndEnd) {
     s->Read(got.data(), n);
     ASSERT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + pos)) << "read of " << n << " at " << pos;
   }
+  // A large read that runs past the end.
+  std::vector<uint8_t> tail(100000, 0xEE);
+  s->SetPosition(static_cast<int64_t>(bytes.size()) - 70000);
+  s->Read(tail.data(), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.begin() + 70000, bytes.end() - 70000));
+  EXPECT_TRUE(std::all_of(tail.begin() + 70000, tail.end(), [](uint8_t b) { return b == 0; }));
   s->SetPosition(10);
   EXPECT_EQ(s->ReadByte(), bytes[10]);
   EXPECT_EQ(s->ReadByte(), bytes[11]);
 }
 
-INSTANTIATE_TEST_SUITE_P(MemoryAndFile, ContentStreamTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "FileStream" : "MemoryStream"; });
+INSTANTIATE_TEST_SUITE_P(AllKinds, ContentStreamTest,
+                         ::testing::Values(TStreamKind::MemoryBytes, TStreamKind::MemoryFile, TStreamKind::File),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case TStreamKind::MemoryBytes: return "MemoryStreamOfBytes";
+                             case TStreamKind::MemoryFile: return "MemoryStreamOfFile";
+                             default: return "FileStream";
+                           }
+                         });
 
 TEST(MemoryStream, LoadsAWholeFileAndAnEmptyOne) {
   TTempDir dir;
