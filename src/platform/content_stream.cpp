@@ -130,7 +130,9 @@ void TMemoryStream::ReadInside(int64_t pos, uint8_t* dst, size_t n) {
 // ---------------------------------------------------------------------------
 
 namespace {
-constexpr size_t kFileCacheSize = 1 << 20;
+// Small enough that the tag walk, which reads 16 bytes per tag, does not copy
+// a large block for every tag; large enough for runs of small tags.
+constexpr size_t kFileCacheSize = 64 * 1024;
 }  // namespace
 
 TFileStream::TFileStream(const std::string& path) : FPath(path) {

@@ -81,9 +81,10 @@ TEST_P(ContentStreamTest, ReadsEveryByteWhereverReadsStartAndEnd) {
   auto s = Open(bytes);
   ASSERT_EQ(s->Size(), static_cast<int64_t>(bytes.size()));
   const std::pair<int64_t, size_t> reads[] = {
-      {0, 16},          {16, 4},         {(1 << 20) - 3, 8},     {(1 << 20) + 5, 600000},
-      {5, 1 << 20},     {2000000, 2},    {1999999, 700000},      {int64_t(bytes.size()) - 10, 10},
-      {3, 3000000},     {(1 << 20) - 1, 1}};
+      {0, 16},         {16, 4},          {65533, 8},       {65541, 10},      {131071, 2},
+      {70000, 30000},  {100, 40000},     {(1 << 20) - 3, 8}, {(1 << 20) + 5, 600000},
+      {5, 1 << 20},    {2000000, 2},     {1999999, 700000},  {int64_t(bytes.size()) - 10, 10},
+      {3, 3000000},    {(1 << 20) - 1, 1}};
   for (const auto& [pos, n] : reads) {
     std::vector<uint8_t> got(n);
     s->SetPosition(pos);
