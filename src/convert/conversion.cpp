@@ -14,9 +14,6 @@ namespace quorvel {
 namespace {
 
 constexpr int32_t kChannelKindOffset = 24;  // from the tag header: data offset 8
-// Raw data is swapped and written in pieces small enough to stay in the
-// processor cache between the swap and the write.
-constexpr size_t kRawPieceBytes = 256 * 1024;
 
 std::string BaseName(const std::string& fiffName) {
   const auto dot = fiffName.rfind('.');
@@ -253,27 +250,20 @@ void TConversion::WriteSamples(int32_t start, int32_t limit) {
   TCaptionRestorer restorer(Caption);
   TContentStream& stream = Fiff.Stream();
   // Whole samples per piece, so a buffer larger than MatBuffer goes in pieces.
-  const size_t piece_limit = kRawPieceBytes / width * width;
-  std::vector<uint8_t> staging;
+  const size_t piece_limit = TForm2::kMatBufferSize / width * width;
+  uint8_t* const buffer = Form2.MatBuffer.data();
   double seconds = 0.0;
   for (int32_t i = 0; i < Fiff.FTagCount; ++i) {
     const TTagEntry& e = Fiff.FTags[static_cast<size_t>(i)];
     if (e.Kind != kind::DataBuffer || e.Position <= start || e.Position > limit) continue;
     const int64_t g = BufferSamples(e.Size, FRaw);
     int64_t remaining = g * channels * width;
-    int64_t pos = int64_t{e.Position} + 16;
+    stream.SetPosition(int64_t{e.Position} + 16);
     while (remaining > 0) {
       const size_t piece = static_cast<size_t>(std::min<int64_t>(remaining, piece_limit));
-      const uint8_t* src = stream.Span(pos, piece);
-      if (src == nullptr) {
-        staging.resize(piece);
-        stream.SetPosition(pos);
-        stream.Read(staging.data(), piece);
-        src = staging.data();
-      }
-      SwapBlock(Form2.MatBuffer.data(), src, piece / width, width);
+      stream.Read(buffer, piece);
+      SwapBlock(buffer, buffer, piece / width, width);
       Form2.WriteBuffer(piece);
-      pos += static_cast<int64_t>(piece);
       remaining -= static_cast<int64_t>(piece);
     }
     seconds += static_cast<double>(g) / FRaw.SFreq;

@@ -6,12 +6,35 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/binary_file.h"
 
 namespace quorvel {
+
+// Leaves new elements uninitialised, so that a large buffer's pages are not
+// all touched (and paid for) when it is created, only as they are used.
+template <typename T>
+struct TUninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = TUninitializedAllocator<U>;
+  };
+  TUninitializedAllocator() = default;
+  template <typename U>
+  TUninitializedAllocator(const TUninitializedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 class TForm2 {
  public:
@@ -20,8 +43,9 @@ class TForm2 {
   TForm2();
 
   // The shared assembly buffer: every element writer and every caller builds
-  // its bytes from offset 0 and writes them from there.
-  std::vector<uint8_t> MatBuffer;
+  // its bytes from offset 0 and writes them from there. Its content is
+  // undefined until written.
+  std::vector<uint8_t, TUninitializedAllocator<uint8_t>> MatBuffer;
   // The output file. It appears under its name only after CloseOutput.
   TOutputFile MatOutput;
 

@@ -13,6 +13,32 @@
 
 namespace quorvel {
 
+namespace {
+
+// Reads at least this many bytes of a mapped file through its descriptor.
+constexpr size_t kDirectReadMin = 64 * 1024;
+
+// Reads n bytes at pos; bytes beyond the file's current end read as zeros
+// (the file shrank under us).
+void ReadAt(int fd, const std::string& path, int64_t pos, uint8_t* dst, size_t n) {
+  while (n > 0) {
+    const ssize_t got = pread(fd, dst, n, pos);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowIoError("read", path, errno);
+    }
+    if (got == 0) {
+      std::memset(dst, 0, n);
+      return;
+    }
+    dst += got;
+    pos += got;
+    n -= static_cast<size_t>(got);
+  }
+}
+
+}  // namespace
+
 void TContentStream::Read(void* dst, size_t n) {
   auto* out = static_cast<uint8_t*>(dst);
   const int64_t pos = FPosition;
@@ -38,58 +64,45 @@ uint8_t TContentStream::ReadByte() {
 TMemoryStream::~TMemoryStream() { Clear(); }
 
 void TMemoryStream::Clear() {
-  if (FMapping != nullptr) munmap(FMapping, FMapLength);
+  if (FMapping != nullptr) munmap(FMapping, static_cast<size_t>(FSize));
+  if (FFd >= 0) close(FFd);
+  FFd = -1;
+  FPath.clear();
   FMapping = nullptr;
-  FMapLength = 0;
   FData = nullptr;
   FSize = 0;
   FBytes.clear();
   SetPosition(0);
 }
 
-// The file is read into anonymous memory that asks for huge pages: reading
-// the content back is then far cheaper than through a file mapping of small
-// pages, which matters for the raw data of large recordings.
 void TMemoryStream::LoadFromFile(const std::string& path) {
   Clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowIoError("open", path, errno);
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
     close(fd);
     ThrowIoError("read", path, err);
   }
-  const auto size = static_cast<size_t>(st.st_size);
-  if (size > 0) {
-    constexpr size_t kHugePage = size_t{2} << 20;
-    const size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
-    void* memory = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) {
+  if (S_ISDIR(st.st_mode)) {
+    close(fd);
+    ThrowIoError("read", path, EISDIR);
+  }
+  if (st.st_size > 0) {
+    void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED) {
       const int err = errno;
       close(fd);
       ThrowIoError("load", path, err);
     }
-    madvise(memory, length, MADV_HUGEPAGE);
-    FMapping = memory;
-    FMapLength = length;
-    auto* dst = static_cast<uint8_t*>(memory);
-    size_t done = 0;
-    while (done < size) {
-      const ssize_t got = pread(fd, dst + done, std::min<size_t>(size - done, size_t{1} << 26),
-                                static_cast<off_t>(done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        const int err = got < 0 ? errno : EIO;
-        close(fd);
-        Clear();
-        if (got == 0) throw TIoError("cannot read " + path + ": the file shrank while it was read");
-        ThrowIoError("read", path, err);
-      }
-      done += static_cast<size_t>(got);
-    }
-    FData = dst;
-    FSize = static_cast<int64_t>(size);
+    madvise(map, static_cast<size_t>(st.st_size), MADV_SEQUENTIAL);
+    FMapping = map;
+    FData = static_cast<const uint8_t*>(map);
+    FSize = st.st_size;
+    FFd = fd;
+    FPath = path;
+    return;
   }
   close(fd);
 }
@@ -107,14 +120,20 @@ const uint8_t* TMemoryStream::Span(int64_t pos, size_t n) const {
 }
 
 void TMemoryStream::ReadInside(int64_t pos, uint8_t* dst, size_t n) {
-  std::memcpy(dst, FData + pos, n);
+  if (FFd >= 0 && n >= kDirectReadMin) {
+    ReadAt(FFd, FPath, pos, dst, n);
+  } else {
+    std::memcpy(dst, FData + pos, n);
+  }
 }
 
 // ---------------------------------------------------------------------------
 
 namespace {
-constexpr size_t kFileCacheSize = 1 << 20;
-}
+// Small enough that the tag walk, which reads 16 bytes per tag, does not copy
+// a large block for every tag; large enough for runs of small tags.
+constexpr size_t kFileCacheSize = 64 * 1024;
+}  // namespace
 
 TFileStream::TFileStream(const std::string& path) : FPath(path) {
   FFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -138,22 +157,7 @@ TFileStream::~TFileStream() {
   if (FFd >= 0) close(FFd);
 }
 
-void TFileStream::ReadDirect(int64_t pos, uint8_t* dst, size_t n) {
-  while (n > 0) {
-    const ssize_t got = pread(FFd, dst, n, pos);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowIoError("read", FPath, errno);
-    }
-    if (got == 0) {  // the file shrank under us: the rest reads as zeros
-      std::memset(dst, 0, n);
-      return;
-    }
-    dst += got;
-    pos += got;
-    n -= static_cast<size_t>(got);
-  }
-}
+void TFileStream::ReadDirect(int64_t pos, uint8_t* dst, size_t n) { ReadAt(FFd, FPath, pos, dst, n); }
 
 void TFileStream::ReadInside(int64_t pos, uint8_t* dst, size_t n) {
   if (n >= kFileCacheSize / 2) {

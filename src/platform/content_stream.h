@@ -34,7 +34,11 @@ class TContentStream {
   int64_t FPosition = 0;
 };
 
-// The whole file in memory: read from the file, or bytes given directly.
+// The whole file in memory: a read-only private mapping of it, or bytes given
+// directly (tests, small files). Large reads of a mapped file copy straight
+// from the page cache through the file's descriptor instead of touching the
+// mapping page by page, which costs a page-table fill per page on virtual
+// machines and made the raw-data copy several times slower than cp.
 class TMemoryStream : public TContentStream {
  public:
   TMemoryStream() = default;
@@ -57,8 +61,9 @@ class TMemoryStream : public TContentStream {
  private:
   const uint8_t* FData = nullptr;
   int64_t FSize = 0;
-  void* FMapping = nullptr;  // memory that LoadFromFile read the file into
-  size_t FMapLength = 0;
+  void* FMapping = nullptr;  // set when FData is a mapping
+  int FFd = -1;              // the mapped file, for large reads
+  std::string FPath;
   std::vector<uint8_t> FBytes;
 };
 

@@ -37,7 +37,8 @@ inline void StoreLEDouble(uint8_t* p, double v) {
 }
 
 // Reverses the byte order of count values of width bytes each (2, 4 or 8),
-// from src (big-endian) to dst (little-endian). src and dst may not overlap.
+// from src (big-endian) to dst (little-endian). dst may be src (in place);
+// other overlaps are not allowed.
 void SwapBlock(uint8_t* dst, const uint8_t* src, size_t count, unsigned width);
 
 }  // namespace quorvel

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "platform/error.h"
+#include "raw_fixture.h"
+#include "support/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+
+constexpr int32_t kChannels = 2;
+// 12, 12, 40 and 12 bytes of samples: 76 raw bytes in all.
+const std::vector<int64_t> kBuffers = {3, 3, 10, 3};
+
+std::string WriteRecording(const TTempDir& dir, bool hpiFirst = false) {
+  TFiffBuilder b;
+  if (hpiFirst) {  // as analysis software re-saves files: HPI results ahead of everything
+    b.Floats(241, {0.99f, 0.98f});
+    b.Ints(243, {1, 2, 3});
+  }
+  AddChannels(b, kChannels, 10.0f);
+  AddBuffers(b, kChannels, kBuffers);
+  const std::string path = dir.File("run1.fif");
+  b.WriteTo(path);
+  return path;
+}
+
+struct TPortion {
+  std::string File;
+  int64_t Samples;
+};
+
+// Converts with maxBytes and checks the files, each portion's samples, and
+// that the portions put together give back every sample.
+void ExpectPortions(const TTempDir& dir, const std::string& fif, int64_t maxBytes,
+                    const std::vector<TPortion>& expected) {
+  TScriptedWindow window;
+  const std::vector<std::string> written = ConvertWithMax(fif, maxBytes, window);
+  std::vector<std::string> names;
+  for (const auto& p : expected) names.push_back(dir.File(p.File));
+  ASSERT_EQ(written, names) << "maximum " << maxBytes;
+  std::string listing = "run1.fif";
+  for (const auto& p : expected) listing += " " + p.File;
+  EXPECT_EQ(ListFolder(dir.Path()), listing);
+
+  std::vector<double> all;
+  for (const auto& p : expected) {
+    const std::string path = dir.File(p.File);
+    EXPECT_TRUE(ElementsFillFile(path));
+    EXPECT_EQ(MatVariable(path, "CalXRnge").Dims, (std::vector<size_t>{1, kChannels + 1})) << p.File;
+    const TMatVar raw = MatVariable(path, "raw_data");
+    EXPECT_EQ(raw.Dims, (std::vector<size_t>{kChannels, static_cast<size_t>(p.Samples)})) << p.File;
+    all.insert(all.end(), raw.Values.begin(), raw.Values.end());
+  }
+  const int64_t total = std::accumulate(kBuffers.begin(), kBuffers.end(), int64_t{0});
+  EXPECT_EQ(all, ExpectedSamples(kChannels, total)) << "maximum " << maxBytes;
+}
+
+TEST(Split, PortionsFollowTheMaximumOutputSize) {
+  struct {
+    int64_t MaxBytes;  // -1 and -2: the FIFF file's size and one byte less
+    std::vector<TPortion> Expected;
+  } cases[] = {
+      {-1, {{"run1.mat", 19}}},
+      {-2, {{"run1_01.mat", 19}}},
+      {76, {{"run1_01.mat", 19}}},                     // the raw bytes never exceed it
+      {75, {{"run1_01.mat", 19}, {"run1_02.mat", 0}}},  // the last buffer exceeds it
+      {24, {{"run1_01.mat", 16}, {"run1_02.mat", 3}}},  // the exceeding buffer ends its file
+      {20, {{"run1_01.mat", 6}, {"run1_02.mat", 10}, {"run1_03.mat", 3}}},  // a buffer alone
+  };
+  for (const auto& c : cases) {
+    TTempDir dir;
+    const std::string fif = WriteRecording(dir);
+    const int64_t size = static_cast<int64_t>(std::filesystem::file_size(fif));
+    const int64_t max = c.MaxBytes == -1 ? size : c.MaxBytes == -2 ? size - 1 : c.MaxBytes;
+    SCOPED_TRACE("maximum " + std::to_string(max));
+    ExpectPortions(dir, fif, max, c.Expected);
+  }
+}
+
+TEST(Split, HpiResultsBeforeTheChannelsDoNotStopTheSplit) {
+  TTempDir dir;
+  ExpectPortions(dir, WriteRecording(dir, true), 20,
+                 {{"run1_01.mat", 6}, {"run1_02.mat", 10}, {"run1_03.mat", 3}});
+}
+
+TEST(Split, CaptionCountsSecondsAfreshInEveryFileAndIsRestored) {
+  TTempDir dir;
+  TScriptedWindow window;
+  ConvertWithMax(WriteRecording(dir), 20, window);
+  EXPECT_EQ(window.CaptionHistory,
+            (std::vector<std::string>{"saving...0.3sec", "saving...0.6sec", "Quorvel 4.3.3", "saving...1.0sec",
+                                      "Quorvel 4.3.3", "saving...0.3sec", "Quorvel 4.3.3"}));
+  EXPECT_EQ(window.Caption, "Quorvel 4.3.3");
+}
+
+TEST(Split, FileWithoutDataBuffersGivesOneFileWithoutRawData) {
+  TTempDir dir;
+  TFiffBuilder b;
+  AddChannels(b, kChannels, 10.0f);
+  b.WriteTo(dir.File("ave.fif"));
+  for (const auto& [max, name] : {std::pair<int64_t, const char*>{300000000, "ave.mat"}, {10, "ave_01.mat"}}) {
+    TScriptedWindow window;
+    EXPECT_EQ(ConvertWithMax(dir.File("ave.fif"), max, window), std::vector<std::string>{dir.File(name)});
+    EXPECT_EQ(VarNames(ReadMatFile(dir.File(name))), "");
+    EXPECT_TRUE(ElementsFillFile(dir.File(name)));
+    EXPECT_TRUE(window.CaptionHistory.empty());
+  }
+}
+
+TEST(OutputNames, BaseIsThePathBeforeTheLastDot) {
+  EXPECT_EQ(SingleOutputName("/meas/run1.fif"), "/meas/run1.mat");
+  EXPECT_EQ(SingleOutputName("/meas/run1.raw.fif"), "/meas/run1.raw.mat");
+  const std::pair<int, const char*> numbered[] = {
+      {1, "/meas/run1_01.mat"}, {9, "/meas/run1_09.mat"}, {10, "/meas/run1_10.mat"},
+      {99, "/meas/run1_99.mat"}, {100, "/meas/run1_100.mat"}};
+  for (const auto& [n, name] : numbered) EXPECT_EQ(NumberedOutputName("/meas/run1.fif", n), name);
+}
+
+TEST(ConvertToMat, ReadsTheMaximumFromTheSizeCaption) {
+  TTempDir dir;
+  const std::string fif = WriteRecording(dir);
+  TFiff fiff;
+  ASSERT_TRUE(fiff.LoadFile(fif));
+  TForm2 form2;
+  TScriptedWindow window;
+  EXPECT_EQ(ConvertToMat(fiff, form2, "20", window), std::vector<std::string>{dir.File("run1.mat")});
+  EXPECT_THROW(ConvertToMat(fiff, form2, "twenty", window), TConvertError);
+}
+
+}  // namespace
+}  // namespace quorvel
