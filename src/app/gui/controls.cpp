@@ -1,0 +1,48 @@
+#include "app/gui/controls.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace quorvel {
+
+TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {}
+
+void TBitBtn::mousePressEvent(QMouseEvent* event) {
+  // The pressed look first, so the button shows down while its command runs.
+  QPushButton::mousePressEvent(event);
+  if (OnMouseDown) OnMouseDown({event->buttons(), event->modifiers().testFlag(Qt::ShiftModifier)});
+  // A command that opened a dialog has taken the release away from the button;
+  // left alone it would stay drawn down.
+  if (isDown() && QGuiApplication::mouseButtons() == Qt::NoButton) setDown(false);
+}
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Tab moves to the next control, as in the other controls of the window.
+  setTabChangesFocus(true);
+}
+
+void TMemo::AddLine(const QString& line) {
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::End);
+  if (FHasLines || !document()->isEmpty()) cursor.insertBlock();
+  cursor.insertText(line);
+  FHasLines = true;
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+void TMemo::Clear() {
+  clear();
+  FHasLines = false;
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+  QPlainTextEdit::mouseDoubleClickEvent(event);
+  if (OnDblClick) OnDblClick();
+}
+
+}  // namespace quorvel
