@@ -160,6 +160,16 @@ TEST_F(Form1Test, MouseButtonsAndShiftReachTheHandlerKeysDoNot) {
   EXPECT_EQ(presses.size(), cases.size());
 }
 
+TEST(MemoTest, AnEmptyFirstLineIsALine) {
+  TMemo memo(nullptr);
+  memo.AddLine("");
+  memo.AddLine("x");
+  EXPECT_EQ(Lines(&memo), (std::vector<std::string>{"", "x"}));
+  memo.Clear();
+  memo.AddLine("y");
+  EXPECT_EQ(Lines(&memo), (std::vector<std::string>{"y"}));
+}
+
 TEST_F(Form1Test, KeyboardOnTheSizeButtonChangesNothing) {
   auto form = ShownForm();
   form->BitBtn4->setFocus();

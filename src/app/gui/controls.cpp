@@ -2,8 +2,6 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 
 namespace quorvel {
@@ -14,6 +12,7 @@ void TBitBtn::mousePressEvent(QMouseEvent* event) {
   // The pressed look first, so the button shows down while its command runs.
   QPushButton::mousePressEvent(event);
   if (OnMouseDown) OnMouseDown({event->buttons(), event->modifiers().testFlag(Qt::ShiftModifier)});
+  event->accept();  // the base ignores buttons other than the left one
   // A command that opened a dialog has taken the release away from the button;
   // left alone it would stay drawn down.
   if (isDown() && QGuiApplication::mouseButtons() == Qt::NoButton) setDown(false);
@@ -26,13 +25,17 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void TMemo::AddLine(const QString& line) {
-  QTextCursor cursor(document());
-  cursor.movePosition(QTextCursor::End);
-  if (FHasLines || !document()->isEmpty()) cursor.insertBlock();
-  cursor.insertText(line);
+  // appendPlainText writes into the empty first line of an empty text; when
+  // that empty line is itself a line of the log, the new one goes after it.
+  if (FHasLines && document()->isEmpty()) {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(line);
+  } else {
+    appendPlainText(line);
+  }
   FHasLines = true;
-  setTextCursor(cursor);
-  ensureCursorVisible();
 }
 
 void TMemo::Clear() {
