@@ -138,13 +138,16 @@ TEST(CommandLineTest, TheProgramExitsWithTheCommandsStatus) {
   TTempDir temp;
   WriteSmallRecording(temp.File("run1.fif"));
   const std::string quorvel = QUORVEL_BINARY;
-  const auto status = [&](const std::string& args) {
-    const int raw = std::system((quorvel + " " + args + " >" + temp.File("out") + " 2>&1").c_str());
+  const auto status = [&](const std::string& args, const std::string& environment = "") {
+    const std::string command = environment + " " + quorvel + " " + args + " >" + temp.File("out") + " 2>&1";
+    const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   };
   EXPECT_EQ(status("convert '" + temp.File("run1.fif") + "'"), 0);
   EXPECT_EQ(status("convert '" + temp.File("none.fif") + "'"), 1);
   EXPECT_EQ(status("convert --max-size 7 x.fif"), 2);
+  // Without a command and without a display there is nothing to open.
+  EXPECT_EQ(status("", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"), 2);
   EXPECT_EQ(status("--version"), 0);
   std::ifstream out(temp.File("out"));
   std::string line;
