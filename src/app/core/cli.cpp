@@ -1,102 +1,115 @@
 #include "app/core/cli.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "app/core/commands.h"
-#include "app/core/console_services.h"
-#include "platform/error.h"
+#include "app/core/cli_commands.h"
+#include "app/core/form1_rules.h"
 
 namespace quorvel {
 
 namespace {
 
-const char* const kUsage =
-    "usage: quorvel                             open the window\n"
-    "       quorvel convert [--max-size MB] FILE...\n"
-    "                                           convert FIFF files into MAT-files\n"
-    "       quorvel --help | --version\n"
-    "\n"
-    "--max-size MB: the maximum output size in megabytes: 20, 50, 100, 200, 300 (default) or 400.\n"
-    "A FIFF file larger than this is split into numbered MAT-files FILE_01.mat, FILE_02.mat, ...\n";
+struct TCliCommand {
+  const char* Name;
+  const char* Usage;  // the lines of --help, after "quorvel "
+  int (*Run)(TCommandLine& line);
+};
 
-int UsageError(std::ostream& err, const std::string& message) {
-  err << "quorvel: " << message << "\n" << kUsage;
-  return 2;
-}
+// One line per command.
+const TCliCommand kCommands[] = {
+    {"convert",
+     "convert [--max-size MB] FILE...\n"
+     "        convert FIFF files into MAT-files; MB is 20, 50, 100, 200, 300 (default) or 400,\n"
+     "        and a FIFF file larger than that is split into FILE_01.mat, FILE_02.mat, ...",
+     RunConvertCommand},
+};
 
-int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               bool errIsTerminal) {
-  static const std::set<std::string> kSizes = {"20", "50", "100", "200", "300", "400"};
-  TConsoleServices window(out, err, errIsTerminal);
-  std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--max-size") {
-      if (i + 1 >= args.size()) return UsageError(err, "--max-size needs a value");
-      window.MaxSize = args[++i];
-      if (kSizes.count(window.MaxSize) == 0) {
-        return UsageError(err, "maximum size must be 20, 50, 100, 200, 300 or 400, not " + window.MaxSize);
-      }
-    } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
-      return UsageError(err, "unknown option " + a);
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (files.empty()) return UsageError(err, "convert needs at least one file");
-
-  int status = 0;
-  // The dialog only lets existing files through.
-  for (const std::string& f : files) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(f, ec)) {
-      window.Selection.push_back(f);
-    } else {
-      err << "quorvel: " << f << ": no such file\n";
-      status = 1;
-    }
-  }
-  if (window.Selection.empty()) return status;
-
-  TForm2 form2;
-  TForm1Commands commands(window, form2);
-  const std::vector<std::string> chosen = window.Selection;
-  try {
-    commands.ConvertFiles();
-  } catch (const std::exception& e) {
-    err << "quorvel: " << e.what() << "\n";
-    return 1;
-  }
-  const auto& handled = window.OpenDialog().Files;
-  for (size_t i = 0; i < chosen.size() && i < handled.size(); ++i) {
-    if (handled[i].empty()) {
-      err << "quorvel: " << chosen[i] << ": not converted (not a FIFF file)\n";
-      status = 1;
-    }
-  }
-  return status;
+void PrintUsage(std::ostream& out) {
+  out << "usage: quorvel                open the window\n";
+  for (const TCliCommand& command : kCommands) out << "       quorvel " << command.Usage << "\n";
+  out << "       quorvel --help | --version\n"
+         "\n"
+         "The log goes to standard output, progress to standard error on a terminal.\n"
+         "Exit status: 0 all done, 1 some file could not be used, 2 usage error.\n";
 }
 
 }  // namespace
 
+int UsageError(TCommandLine& line, const std::string& message) {
+  line.Err << "quorvel: " << message << "\n"
+           << "Try 'quorvel --help' for the usage.\n";
+  return kExitUsage;
+}
+
+TParsedArgs SplitArgs(const std::vector<std::string>& args, const std::vector<std::string>& optionsWithValue) {
+  TParsedArgs parsed;
+  bool options_ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (options_ended || word.size() < 2 || word[0] != '-') {
+      parsed.Files.push_back(word);
+    } else if (word == "--") {
+      options_ended = true;
+    } else {
+      const size_t equals = word.find('=');
+      std::string name = word.substr(0, equals);
+      std::string value = equals == std::string::npos ? "" : word.substr(equals + 1);
+      const bool takes_value =
+          std::find(optionsWithValue.begin(), optionsWithValue.end(), name) != optionsWithValue.end();
+      if (takes_value && equals == std::string::npos && i + 1 < args.size()) value = args[++i];
+      parsed.Options.emplace_back(std::move(name), std::move(value));
+    }
+  }
+  return parsed;
+}
+
+std::vector<std::string> UsableFiles(const std::vector<std::string>& files, std::ostream& err, int& status) {
+  std::vector<std::string> usable;
+  for (const std::string& file : files) {
+    std::error_code ec;
+    const auto kind = std::filesystem::status(file, ec).type();
+    if (kind == std::filesystem::file_type::regular) {
+      usable.push_back(file);
+      continue;
+    }
+    const char* reason = kind == std::filesystem::file_type::not_found ? "no such file"
+                         : ec                                           ? "cannot be read"
+                                                                        : "not a regular file";
+    err << "quorvel: " << file << ": " << reason << "\n";
+    status = kExitFailed;
+  }
+  return usable;
+}
+
+int RunGuarded(std::ostream& err, const std::function<int()>& work) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    err << "quorvel: " << e.what() << "\n";
+    return kExitFailed;
+  }
+}
+
 int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return UsageError(err, "no command");
-  const std::string command = args.front();
-  args.erase(args.begin());
-  if (command == "--help" || command == "-h") {
-    out << kUsage;
-    return 0;
+  TCommandLine line{std::vector<std::string>(argv + 1, argv + argc), out, err, errIsTerminal};
+  if (line.Args.empty()) return UsageError(line, "no command given");
+  const std::string name = line.Args.front();
+  line.Args.erase(line.Args.begin());
+  if (name == "--help" || name == "-h") {
+    PrintUsage(out);
+    return kExitOk;
   }
-  if (command == "--version") {
-    out << "Quorvel 4.3.3\n";
-    return 0;
+  if (name == "--version") {
+    out << kForm1Caption << "\n";
+    return kExitOk;
   }
-  if (command == "convert") return RunConvert(args, out, err, errIsTerminal);
-  return UsageError(err, "unknown command " + command);
+  for (const TCliCommand& command : kCommands) {
+    if (name == command.Name) return command.Run(line);
+  }
+  return UsageError(line, "unknown command " + name);
 }
 
 }  // namespace quorvel

@@ -1,6 +1,6 @@
 #include "app/core/console_services.h"
 
-#include <filesystem>
+#include "app/core/form1_rules.h"
 
 namespace quorvel {
 
@@ -36,13 +36,10 @@ bool TConsoleServices::ExecutePrivateDialog(TOpenDialogState& dialog) {
 
 void TConsoleServices::ShowMessage(const std::string& text) { AddLogLine(text); }
 
-bool TConsoleServices::DeveloperMode() {
-  std::error_code ec;
-  return std::filesystem::exists(MarkerPath, ec);
-}
+bool TConsoleServices::DeveloperMode() { return DeveloperMarkerExists(MarkerPath); }
 
 void TConsoleServices::SetCaption(const std::string& caption) {
-  const bool restoring = caption == "Quorvel 4.3.3";
+  const bool restoring = caption == kForm1Caption;
   FCaption = caption;
   if (!FProgress) return;
   if (restoring) {

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/core/form1_rules.h"
 #include "app/core/window_services.h"
 
 namespace quorvel {
-
-// The developer marker file: developer mode is on while it exists.
-inline constexpr const char* kDeveloperMarkerPath = "/etc/quorvel/developer";
 
 class TConsoleServices : public TWindowServices {
  public:
@@ -43,7 +41,7 @@ class TConsoleServices : public TWindowServices {
   std::ostream& FErr;
   bool FProgress;
   bool FProgressShown = false;
-  std::string FCaption = "Quorvel 4.3.3";
+  std::string FCaption = kForm1Caption;
   TOpenDialogState FDialog;
 };
 

@@ -1,13 +1,25 @@
 #pragma once
 // What the commands of the main window use of the window. The Qt window, the
 // command line and the tests each implement it; no command touches Qt.
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "convert/progress.h"
 
 namespace quorvel {
+
+// The developer marker file of both fronts: developer mode is on while it
+// exists. Tests give the services another path.
+inline constexpr const char* kDeveloperMarkerPath = "/etc/quorvel/developer";
+
+// Tested afresh on every call: the marker may come and go while the program runs.
+inline bool DeveloperMarkerExists(const std::string& markerPath) {
+  std::error_code ec;
+  return std::filesystem::exists(markerPath, ec);
+}
 
 // The shared open dialog's state, kept between commands: each command sets the
 // file-type list and options it needs, and whatever it leaves stays.

@@ -1,0 +1,80 @@
+#include "app/core/form1_rules.h"
+
+#include <array>
+
+#include "platform/format.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::array<const char*, 6> kMaxSizes = {"20", "50", "100", "200", "300", "400"};
+
+std::string Megabytes(uint64_t bytes) {
+  return FormatFloat("###,###", static_cast<double>(bytes) / 1024.0 / 1024.0) + "MB";
+}
+
+}  // namespace
+
+TWindowSize LogSizeFor(TWindowSize outer) { return {outer.Width - 12, outer.Height - 52}; }
+
+std::string NextMaxSize(const std::string& caption, bool leftHeld, bool rightHeld) {
+  const size_t n = kMaxSizes.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (caption != kMaxSizes[i]) continue;
+    if (leftHeld) return kMaxSizes[(i + 1) % n];
+    if (rightHeld) return kMaxSizes[(i + n - 1) % n];
+    break;
+  }
+  return caption;
+}
+
+std::vector<std::string> MemoryStatusLines(const TMemoryStatus& status) {
+  return {
+      "Hello!",
+      "*** Memory status of your PC ***",
+      "RAM\t\t" + Megabytes(status.TotalPhys),
+      "available RAM\t" + Megabytes(status.AvailPhys),
+      "available page file\t" + Megabytes(status.AvailPageFile),
+      "available user byte\t" + Megabytes(status.AvailVirtual),
+  };
+}
+
+const std::vector<std::string>& AboutLines() {
+  static const std::vector<std::string> lines = {
+      "*****About Quorvel*****",
+      "",
+      "This program converts Neuromag's FIFF files toMathWorks's",
+      "into MATLAB's MAT file.",
+      "Compatible with only MS-Windows 2000, or XP.",
+      "",
+      "Raw data are saved as int16 in MATLAB.",
+      "To use raw data on MATLAB, type as",
+      "  raw_data=diag(CalXRnge(1:(end-1))*double(raw_data);",
+      "CalXRnge(1:end-1) is calibration X range of each sensor.",
+      "CalXRnge(end) is sampling frequency.",
+      "",
+      "3rd button with number,e.g. 300 regulates maximum converted",
+      "file size.",
+      "Larger FIFF file than this number are divided into some",
+      "smaller MAT files.",
+      "",
+      "MRI data within FIFF files are saved as uint8 in MATLAB,",
+      "which can be converted bitmap fiels after pushing 'BMP'",
+      "button.",
+      "",
+      "If large raw fiff file is not converted or file access error ",
+      "occurs",
+      "try 6th button with red disk image.",
+      "",
+      "Quorvel 4.3.3",
+      "Converts FIFF files into MATLAB MAT-files.",
+      "Written in C++20 with Qt 6 for Linux.",
+      " ",
+      " ",
+      " ",
+  };
+  return lines;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,39 @@
+#pragma once
+// The main window's own behaviour that needs no window toolkit: its caption,
+// the greeting, the about text, the maximum-output-size steps and the sizing
+// rules. The Qt window applies them; the tests check them directly too.
+#include <string>
+#include <vector>
+
+#include "platform/memory_status.h"
+
+namespace quorvel {
+
+inline constexpr const char* kForm1Caption = "Quorvel 4.3.3";
+
+// The window's outer size: its size with the frame the window manager adds.
+struct TWindowSize {
+  int Width = 0;
+  int Height = 0;
+  bool operator==(const TWindowSize&) const = default;
+};
+inline constexpr TWindowSize kForm1StartSize{356, 289};
+inline constexpr int kForm1StartLeft = 193;
+inline constexpr int kForm1StartTop = 107;
+
+// The log's (and the about panel's) size for a window whose outer size is
+// outer: 12 narrower and 52 lower.
+TWindowSize LogSizeFor(TWindowSize outer);
+
+// The maximum output size after a press on its button: left goes up, right
+// goes down, both wrapping between "20" and "400"; no button (or an unknown
+// caption) leaves it as it is. Left wins when both are held.
+std::string NextMaxSize(const std::string& caption, bool leftHeld, bool rightHeld);
+
+// The six greeting lines with the amounts in MB, "###,###".
+std::vector<std::string> MemoryStatusLines(const TMemoryStatus& status);
+
+// The about panel's lines.
+const std::vector<std::string>& AboutLines();
+
+}  // namespace quorvel

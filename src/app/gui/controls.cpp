@@ -1,0 +1,51 @@
+#include "app/gui/controls.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QTextCursor>
+
+namespace quorvel {
+
+TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {}
+
+void TBitBtn::mousePressEvent(QMouseEvent* event) {
+  // The pressed look first, so the button shows down while its command runs.
+  QPushButton::mousePressEvent(event);
+  if (OnMouseDown) OnMouseDown({event->buttons(), event->modifiers().testFlag(Qt::ShiftModifier)});
+  event->accept();  // the base ignores buttons other than the left one
+  // A command that opened a dialog has taken the release away from the button;
+  // left alone it would stay drawn down.
+  if (isDown() && QGuiApplication::mouseButtons() == Qt::NoButton) setDown(false);
+}
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Tab moves to the next control, as in the other controls of the window.
+  setTabChangesFocus(true);
+}
+
+void TMemo::AddLine(const QString& line) {
+  // appendPlainText writes into the empty first line of an empty text; when
+  // that empty line is itself a line of the log, the new one goes after it.
+  if (FHasLines && document()->isEmpty()) {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(line);
+  } else {
+    appendPlainText(line);
+  }
+  FHasLines = true;
+}
+
+void TMemo::Clear() {
+  clear();
+  FHasLines = false;
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+  QPlainTextEdit::mouseDoubleClickEvent(event);
+  if (OnDblClick) OnDblClick();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,159 @@
+#include "app/core/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/mat_reader.h"
+#include "support/temp_dir.h"
+#include "support/window_fixtures.h"
+
+namespace quorvel {
+namespace {
+
+using namespace quorvel::test;
+
+struct TRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+TRun RunQuorvel(std::vector<std::string> args, bool errIsTerminal = false) {
+  args.insert(args.begin(), "quorvel");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  std::ostringstream out, err;
+  TRun run;
+  run.Status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, errIsTerminal);
+  run.Out = out.str();
+  run.Err = err.str();
+  return run;
+}
+
+std::vector<std::string> LastLines(const std::string& text, size_t n) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (lines.size() > n) lines.erase(lines.begin(), lines.end() - static_cast<long>(n));
+  return lines;
+}
+
+TEST(CommandLineTest, UsageErrorsExitTwoAndSayWhy) {
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Says;
+  };
+  const std::vector<Case> cases = {
+      {{}, "no command"},
+      {{"frobnicate"}, "unknown command frobnicate"},
+      {{"convert"}, "at least one file"},
+      {{"convert", "--verbose", "a.fif"}, "unknown option --verbose"},
+      {{"convert", "--max-size", "250", "a.fif"}, "not \"250\""},
+      {{"convert", "--max-size=0300", "a.fif"}, "not \"0300\""},
+      {{"convert", "a.fif", "--max-size"}, "not \"\""},
+  };
+  for (const Case& c : cases) {
+    const TRun run = RunQuorvel(c.Args);
+    EXPECT_EQ(run.Status, 2) << c.Says;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out, "") << c.Says;
+  }
+}
+
+TEST(CommandLineTest, HelpAndVersion) {
+  const TRun help = RunQuorvel({"--help"});
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_NE(help.Out.find("quorvel convert [--max-size MB] FILE..."), std::string::npos) << help.Out;
+  const TRun version = RunQuorvel({"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Out, "Quorvel 4.3.3\n");
+}
+
+TEST(CommandLineTest, ConvertWritesTheLogAndTheMatFile) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("run1.fif"));
+  const TRun run = RunQuorvel({"convert", "--max-size=20", temp.File("run1.fif")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(LastLines(run.Out, 3), (std::vector<std::string>{"", "<<<<<< converted fiff >>>>>>", "run1.fif"}));
+  const std::vector<TMatVar> vars = ReadMatFile(temp.File("run1.mat"));
+  EXPECT_EQ(VarNames(vars).find("raw_data") != std::string::npos, true) << VarNames(vars);
+}
+
+TEST(CommandLineTest, FilesThatCannotBeUsedAreNamedAndGiveOne) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("a.fif"));
+  WriteNotFiff(temp.File("b.fif"));
+  WriteSmallRecording(temp.File("c.fif"));
+  std::filesystem::create_directory(temp.File("folder.fif"));
+  const TRun run = RunQuorvel({"convert", temp.File("a.fif"), temp.File("missing.fif"), temp.File("b.fif"),
+                        temp.File("folder.fif"), "--", temp.File("c.fif")});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(LastLines(run.Out, 4), (std::vector<std::string>{"", "<<<<<< converted fiff >>>>>>", "a.fif", "c.fif"}));
+  EXPECT_NE(run.Err.find(temp.File("missing.fif") + ": no such file"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find(temp.File("folder.fif") + ": not a regular file"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find(temp.File("b.fif") + ": not converted (not a FIFF file)"), std::string::npos) << run.Err;
+  EXPECT_TRUE(std::filesystem::exists(temp.File("c.mat")));
+}
+
+TEST(CommandLineTest, NoUsableFileConvertsNothing) {
+  TTempDir temp;
+  const TRun run = RunQuorvel({"convert", temp.File("missing.fif")});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, "");
+}
+
+TEST(CommandLineTest, ErrorDuringTheCommandStopsItWithOne) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("a.fif"));
+  WriteUnconvertibleRecording(temp.File("b.fif"));
+  WriteSmallRecording(temp.File("c.fif"));
+  const TRun run = RunQuorvel({"convert", temp.File("a.fif"), temp.File("b.fif"), temp.File("c.fif")});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Err.find("quorvel: cannot convert " + temp.File("b.fif")), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Out.find("<<<<<< converted fiff >>>>>>"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(temp.File("a.mat")));   // finished before the error: stays
+  EXPECT_FALSE(std::filesystem::exists(temp.File("c.mat")));  // never reached
+}
+
+TEST(CommandLineTest, ProgressGoesToATerminalOnlyAsOneUpdatingLine) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("run1.fif"));
+  const TRun quiet = RunQuorvel({"convert", temp.File("run1.fif")}, false);
+  EXPECT_EQ(quiet.Err, "");
+  std::filesystem::remove(temp.File("run1.mat"));
+  const TRun shown = RunQuorvel({"convert", temp.File("run1.fif")}, true);
+  EXPECT_EQ(shown.Status, 0);
+  EXPECT_NE(shown.Err.find("\rsaving..."), std::string::npos) << shown.Err;
+  EXPECT_EQ(shown.Err.find('\n'), std::string::npos) << "the progress line is overwritten, never ended";
+  EXPECT_EQ(shown.Out, quiet.Out);
+}
+
+// The program itself: main hands its arguments to the command line.
+TEST(CommandLineTest, TheProgramExitsWithTheCommandsStatus) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("run1.fif"));
+  const std::string quorvel = QUORVEL_BINARY;
+  const auto status = [&](const std::string& args, const std::string& environment = "") {
+    const std::string command = environment + " " + quorvel + " " + args + " >" + temp.File("out") + " 2>&1";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  EXPECT_EQ(status("convert '" + temp.File("run1.fif") + "'"), 0);
+  EXPECT_EQ(status("convert '" + temp.File("none.fif") + "'"), 1);
+  EXPECT_EQ(status("convert --max-size 7 x.fif"), 2);
+  // Without a command and without a display there is nothing to open.
+  EXPECT_EQ(status("", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"), 2);
+  EXPECT_EQ(status("--version"), 0);
+  std::ifstream out(temp.File("out"));
+  std::string line;
+  std::getline(out, line);
+  EXPECT_EQ(line, "Quorvel 4.3.3");
+}
+
+}  // namespace
+}  // namespace quorvel

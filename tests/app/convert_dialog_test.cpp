@@ -1,0 +1,57 @@
+// The convert command through the scripted window: what it leaves in the
+// shared open dialog and in the caption.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/core/commands.h"
+#include "support/scripted_window.h"
+#include "support/temp_dir.h"
+#include "support/window_fixtures.h"
+
+namespace quorvel {
+namespace {
+
+using namespace quorvel::test;
+
+TEST(ConvertDialogTest, CancelClearsTheFileNameAndLeavesFileMustExistAlone) {
+  for (const bool developer : {false, true}) {
+    TScriptedWindow window;
+    window.Developer = developer;
+    window.Log = {"kept"};
+    window.Dialog.FileName = "/data/last.fif";
+    window.Dialog.Options = TOpenDialogState::ofReadOnly | TOpenDialogState::ofFileMustExist;
+    TForm2 form2;
+    TForm1Commands(window, form2).ConvertFiles();
+
+    ASSERT_EQ(window.DialogsShown.size(), 1u);
+    const TOpenDialogState& shown = window.DialogsShown[0];
+    EXPECT_EQ(shown.Options, TOpenDialogState::ofAllowMultiSelect | TOpenDialogState::ofFileMustExist);
+    EXPECT_EQ(shown.Filter.size(), developer ? 3u : 2u);
+    EXPECT_EQ(window.Dialog.FileName, "");
+    EXPECT_EQ(window.Dialog.Options, TOpenDialogState::ofFileMustExist);
+    EXPECT_EQ(window.Dialog.Filter, shown.Filter);
+    EXPECT_EQ(window.Log, std::vector<std::string>{"kept"});
+  }
+}
+
+TEST(ConvertDialogTest, CaptionShowsProgressAndIsRestoredAfterTheConversion) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("run1.fif"));
+  TScriptedWindow window;
+  window.Caption = "Quorvel 4.3.3";
+  window.DialogAnswers.push_back({temp.File("run1.fif")});
+  TForm2 form2;
+  TForm1Commands(window, form2).ConvertFiles();
+
+  ASSERT_GE(window.CaptionHistory.size(), 2u);
+  EXPECT_EQ(window.CaptionHistory.front().rfind("saving...", 0), 0u) << window.CaptionHistory.front();
+  EXPECT_EQ(window.CaptionHistory.back(), "Quorvel 4.3.3");
+  EXPECT_EQ(window.Caption, "Quorvel 4.3.3");
+  EXPECT_TRUE(std::filesystem::exists(temp.File("run1.mat")));
+  EXPECT_EQ(window.Dialog.FileName, temp.File("run1.fif"));
+  EXPECT_EQ(window.Dialog.Options, TOpenDialogState::ofFileMustExist);
+}
+
+}  // namespace
+}  // namespace quorvel

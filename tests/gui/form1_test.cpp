@@ -1,0 +1,310 @@
+#include "app/gui/form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+
+#include "app/core/form1_rules.h"
+#include "app/gui/dialogs.h"
+#include "support/temp_dir.h"
+#include "support/window_fixtures.h"
+
+namespace quorvel {
+namespace {
+
+using namespace quorvel::test;
+
+std::vector<std::string> Lines(const QPlainTextEdit* memo) {
+  std::vector<std::string> lines;
+  for (const QString& line : memo->toPlainText().split('\n')) lines.push_back(line.toStdString());
+  return lines;
+}
+
+class Form1Test : public ::testing::Test {
+ protected:
+  // A window with every outside service replaced: the screen, the message
+  // box (recorded), the open dialog (scripted answers; none left cancels).
+  std::unique_ptr<TForm1> MakeForm(QSize screen = {1280, 1024}) {
+    TForm1Environment environment;
+    environment.ScreenSize = [screen] { return screen; };
+    environment.MessageBox = [this](const QString& text) { Messages.push_back(text.toStdString()); };
+    environment.FileDialog = [this](TOpenDialogState& dialog) {
+      DialogsShown.push_back(dialog);
+      if (Answers.empty()) return false;
+      dialog.Files = Answers.front();
+      dialog.FileName = dialog.Files.front();
+      Answers.pop_front();
+      return true;
+    };
+    environment.MarkerPath = Temp.File("developer");
+    auto form = std::make_unique<TForm1>(environment);
+    form->Form2 = &Form2;
+    return form;
+  }
+
+  std::unique_ptr<TForm1> ShownForm() {
+    auto form = MakeForm();
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    return form;
+  }
+
+  TTempDir Temp;
+  TForm2 Form2;
+  std::vector<std::string> Messages;
+  std::deque<std::vector<std::string>> Answers;
+  std::vector<TOpenDialogState> DialogsShown;
+};
+
+TEST_F(Form1Test, StartsWithCaptionPlaceAndControls) {
+  auto form = MakeForm();
+  EXPECT_EQ(form->windowTitle(), "Quorvel 4.3.3");
+  EXPECT_EQ(form->geometry(), QRect(193, 107, 356, 289));
+  EXPECT_EQ(form->Memo1->geometry(), QRect(0, 24, 345, 233));
+  EXPECT_EQ(form->BitBtn1->geometry(), QRect(0, 0, 41, 25));
+  EXPECT_EQ(form->BitBtn3->geometry(), QRect(40, 0, 65, 25));
+  EXPECT_EQ(form->BitBtn4->geometry(), QRect(104, 0, 41, 25));
+  EXPECT_EQ(form->BitBtn5->geometry(), QRect(144, 0, 41, 25));
+  EXPECT_EQ(form->BitBtn7->geometry(), QRect(184, 0, 49, 25));
+  EXPECT_EQ(form->BitBtn2->geometry(), QRect(280, 0, 33, 25));
+  EXPECT_EQ(form->BitBtn6->geometry(), QRect(312, 0, 33, 25));
+  EXPECT_EQ(form->BitBtn4->text(), "300");
+  EXPECT_TRUE(form->BitBtn4->font().bold());
+  EXPECT_FALSE(form->BitBtn1->icon().isNull());
+  EXPECT_TRUE(form->Memo2->isHidden());
+
+  // Tab order: the log, then the buttons and the about panel as laid out
+  // (the text boxes' own parts sit between them in the chain).
+  const std::vector<QWidget*> order = {form->Memo1, form->BitBtn1, form->BitBtn2, form->BitBtn3, form->BitBtn4,
+                                       form->Memo2, form->BitBtn6, form->BitBtn5, form->BitBtn7};
+  std::vector<QWidget*> chain;
+  for (QWidget* w = form->Memo1; chain.size() < order.size(); w = w->nextInFocusChain()) {
+    if (std::find(order.begin(), order.end(), w) != order.end()) chain.push_back(w);
+  }
+  EXPECT_EQ(chain, order);
+}
+
+TEST_F(Form1Test, SmallScreensWidenAndLowerTheWindow) {
+  struct Case {
+    QSize Screen;
+    QSize Window;
+  };
+  for (const Case& c : {Case{{1024, 768}, {416, 229}}, Case{{1280, 1024}, {356, 289}},
+                        Case{{800, 1024}, {416, 289}}, Case{{1280, 600}, {356, 229}}}) {
+    auto form = MakeForm(c.Screen);
+    EXPECT_EQ(form->size(), c.Window) << c.Screen.width() << "x" << c.Screen.height();
+  }
+}
+
+TEST_F(Form1Test, GreetsWithSixMemoryLines) {
+  auto form = MakeForm();
+  const std::vector<std::string> log = Lines(form->Memo1);
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[0], "Hello!");
+  EXPECT_EQ(log[1], "*** Memory status of your PC ***");
+  const std::string amount = "(\\d{1,3}(,\\d{3})*)?MB";
+  EXPECT_TRUE(std::regex_match(log[2], std::regex("RAM\t\t" + amount))) << log[2];
+  EXPECT_TRUE(std::regex_match(log[3], std::regex("available RAM\t" + amount))) << log[3];
+  EXPECT_TRUE(std::regex_match(log[4], std::regex("available page file\t" + amount))) << log[4];
+  // The address space of a 64-bit process is far beyond 4 GB.
+  EXPECT_TRUE(std::regex_match(log[5], std::regex("available user byte\t\\d{1,3},\\d{3}(,\\d{3})+MB"))) << log[5];
+}
+
+TEST_F(Form1Test, MaxSizeButtonStepsLeftUpRightDownMiddleNothing) {
+  auto form = ShownForm();
+  for (const char* expected : {"400", "20", "50", "100", "200", "300"}) {
+    QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+    EXPECT_EQ(form->BitBtn4->text(), expected);
+  }
+  QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+  QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+  ASSERT_EQ(form->BitBtn4->text(), "20");
+  QTest::mouseClick(form->BitBtn4, Qt::RightButton);
+  EXPECT_EQ(form->BitBtn4->text(), "400");
+  QTest::mouseClick(form->BitBtn4, Qt::MiddleButton, Qt::ShiftModifier);
+  EXPECT_EQ(form->BitBtn4->text(), "400");
+  EXPECT_EQ(form->MaxSizeCaption(), "400");
+}
+
+TEST_F(Form1Test, MouseButtonsAndShiftReachTheHandlerKeysDoNot) {
+  TBitBtn button(nullptr);
+  button.resize(40, 25);
+  std::vector<TMouseDown> presses;
+  button.OnMouseDown = [&](const TMouseDown& press) { presses.push_back(press); };
+  struct Case {
+    Qt::MouseButton Button;
+    Qt::KeyboardModifiers Keys;
+  };
+  const std::vector<Case> cases = {{Qt::LeftButton, Qt::NoModifier},
+                                   {Qt::RightButton, Qt::ShiftModifier},
+                                   {Qt::MiddleButton, Qt::ControlModifier}};
+  for (const Case& c : cases) QTest::mouseClick(&button, c.Button, c.Keys);
+  ASSERT_EQ(presses.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(presses[i].Buttons, Qt::MouseButtons(cases[i].Button)) << i;
+    EXPECT_EQ(presses[i].Shift, cases[i].Keys.testFlag(Qt::ShiftModifier)) << i;
+  }
+  button.setFocus();
+  QTest::keyClick(&button, Qt::Key_Space);
+  QTest::keyClick(&button, Qt::Key_Return);
+  button.click();
+  EXPECT_EQ(presses.size(), cases.size());
+}
+
+TEST(MemoTest, AnEmptyFirstLineIsALine) {
+  TMemo memo(nullptr);
+  memo.AddLine("");
+  memo.AddLine("x");
+  EXPECT_EQ(Lines(&memo), (std::vector<std::string>{"", "x"}));
+  memo.Clear();
+  memo.AddLine("y");
+  EXPECT_EQ(Lines(&memo), (std::vector<std::string>{"y"}));
+}
+
+TEST_F(Form1Test, KeyboardOnTheSizeButtonChangesNothing) {
+  auto form = ShownForm();
+  form->BitBtn4->setFocus();
+  QTest::keyClick(form->BitBtn4, Qt::Key_Space);
+  EXPECT_EQ(form->BitBtn4->text(), "300");
+}
+
+TEST_F(Form1Test, AboutPanelTogglesOverTheLogAndHidesOnDoubleClick) {
+  auto form = ShownForm();
+  form->resize(500, 400);  // the log moves with the window; the panel must follow it
+  QCoreApplication::processEvents();
+  QTest::mouseClick(form->BitBtn6, Qt::RightButton);
+  ASSERT_TRUE(form->Memo2->isVisible());
+  EXPECT_EQ(form->Memo2->geometry(), form->Memo1->geometry());
+  EXPECT_EQ(Lines(form->Memo2), AboutLines());
+  EXPECT_EQ(Lines(form->Memo2).front(), "*****About Quorvel*****");
+  EXPECT_EQ(Lines(form->Memo2).at(1), "");
+
+  QTest::mouseClick(form->BitBtn6, Qt::LeftButton);
+  EXPECT_FALSE(form->Memo2->isVisible());
+
+  QTest::mouseClick(form->BitBtn6, Qt::LeftButton);
+  ASSERT_TRUE(form->Memo2->isVisible());
+  QTest::mouseDClick(form->Memo2->viewport(), Qt::LeftButton);
+  EXPECT_FALSE(form->Memo2->isVisible());
+}
+
+TEST_F(Form1Test, LogFollowsTheSizeBeforeEachResize) {
+  auto form = ShownForm();
+  form->BitBtn6MouseDown({Qt::LeftButton, false});
+  // The rule works on the outer size, frame included.
+  const QSize frame = form->OuterSize() - form->size();
+  form->resize(500, 400);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->Memo1->size(), QSize(356, 289) + frame - QSize(12, 52));
+  form->resize(300, 200);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->Memo1->size(), QSize(500, 400) + frame - QSize(12, 52));
+  EXPECT_EQ(form->Memo2->size(), form->Memo1->size());
+  EXPECT_EQ(form->Memo1->pos(), QPoint(0, 24));
+}
+
+TEST_F(Form1Test, ConvertButtonConvertsAndRestoresTheCaption) {
+  WriteSmallRecording(Temp.File("run1.fif"));
+  auto form = ShownForm();
+  Answers.push_back({Temp.File("run1.fif")});
+  // Events run while the command is still inside its mouse-down event, so the
+  // progress caption is seen.
+  QString captionDuringCommand;
+  QTimer::singleShot(0, form.get(), [&] { captionDuringCommand = form->windowTitle(); });
+  QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+
+  EXPECT_TRUE(captionDuringCommand.startsWith("saving...")) << captionDuringCommand.toStdString();
+  EXPECT_EQ(form->windowTitle(), "Quorvel 4.3.3");
+  EXPECT_TRUE(std::filesystem::exists(Temp.File("run1.mat")));
+  const std::vector<std::string> log = Lines(form->Memo1);
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+            (std::vector<std::string>{"", "<<<<<< converted fiff >>>>>>", "run1.fif"}));
+  ASSERT_EQ(DialogsShown.size(), 1u);
+  EXPECT_EQ(DialogsShown[0].Options, TOpenDialogState::ofAllowMultiSelect | TOpenDialogState::ofFileMustExist);
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(Form1Test, CommandErrorIsShownAndTheWindowStaysUsable) {
+  WriteUnconvertibleRecording(Temp.File("bad.fif"));
+  WriteSmallRecording(Temp.File("good.fif"));
+  auto form = ShownForm();
+  Answers.push_back({Temp.File("bad.fif")});
+  QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find("bad.fif"), std::string::npos) << Messages[0];
+  EXPECT_NE(Messages[0].find("channel count of 0"), std::string::npos) << Messages[0];
+  EXPECT_EQ(form->windowTitle(), "Quorvel 4.3.3");
+  EXPECT_FALSE(std::filesystem::exists(Temp.File("bad.mat")));
+
+  QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+  EXPECT_EQ(form->BitBtn4->text(), "400");
+  Answers.push_back({Temp.File("good.fif")});
+  QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+  EXPECT_EQ(Lines(form->Memo1).back(), "good.fif");
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
+TEST_F(Form1Test, DeveloperModeFollowsTheMarkerFile) {
+  auto form = MakeForm();
+  EXPECT_FALSE(form->DeveloperMode());
+  std::ofstream(Temp.File("developer")).put('\n');
+  EXPECT_TRUE(form->DeveloperMode());
+  form->BitBtn3MouseDown({Qt::LeftButton, false});  // cancelled
+  ASSERT_EQ(DialogsShown.size(), 1u);
+  EXPECT_EQ(DialogsShown[0].Filter.back().second, "*.mtg");
+}
+
+TEST(FileDialogTest, NameFiltersCarryTheDialogsPatterns) {
+  TOpenDialogState dialog;
+  dialog.Filter = {{"FIFF files (*.fif)", "*.fif"}, {"all files (*.*)", "*.*"}, {"mesh files", "*.mesh"}};
+  EXPECT_EQ(NameFilters(dialog),
+            QStringList({"FIFF files (*.fif)", "all files (*)", "mesh files (*.mesh)"}));
+}
+
+// The real dialog, answered from inside its own event loop.
+TEST(FileDialogTest, ModesFollowTheOptionsAndCancelKeepsTheState) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("a.fif"));
+  WriteSmallRecording(temp.File("b.fif"));
+  TOpenDialogState dialog;
+  dialog.Filter = {{"FIFF files (*.fif)", "*.fif"}};
+  dialog.Options = TOpenDialogState::ofAllowMultiSelect | TOpenDialogState::ofFileMustExist;
+  dialog.FileName = temp.File("a.fif");
+
+  QFileDialog::FileMode mode = QFileDialog::AnyFile;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    mode = box->fileMode();
+    box->selectFile("\"a.fif\" \"b.fif\"");
+    static_cast<QDialog*>(box)->accept();
+  });
+  ASSERT_TRUE(ExecuteFileDialog(nullptr, dialog));
+  EXPECT_EQ(mode, QFileDialog::ExistingFiles);
+  EXPECT_EQ(dialog.Files, (std::vector<std::string>{temp.File("a.fif"), temp.File("b.fif")}));
+  EXPECT_EQ(dialog.FileName, temp.File("a.fif"));
+
+  dialog.Options = TOpenDialogState::ofFileMustExist;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    mode = box->fileMode();
+    box->reject();
+  });
+  EXPECT_FALSE(ExecuteFileDialog(nullptr, dialog));
+  EXPECT_EQ(mode, QFileDialog::ExistingFile);
+  EXPECT_EQ(dialog.Files.size(), 2u);
+}
+
+}  // namespace
+}  // namespace quorvel
