@@ -1,4 +1,5 @@
 #include "app/core/cli.h"
+#include "app/core/cli_summary.h"
 
 #include <filesystem>
 #include <set>
@@ -17,6 +18,7 @@ const char* const kUsage =
     "usage: quorvel                             open the window\n"
     "       quorvel convert [--max-size MB] FILE...\n"
     "                                           convert FIFF files into MAT-files\n"
+    "       quorvel summary FILE...             print the summary of FIFF files\n"
     "       quorvel --help | --version\n"
     "\n"
     "--max-size MB: the maximum output size in megabytes: 20, 50, 100, 200, 300 (default) or 400.\n"
@@ -96,6 +98,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, 
     return 0;
   }
   if (command == "convert") return RunConvert(args, out, err, errIsTerminal);
+  if (command == "summary") return RunSummary(args, out, err);
   return UsageError(err, "unknown command " + command);
 }
 
