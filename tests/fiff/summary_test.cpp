@@ -168,7 +168,7 @@ TEST(DigitizedPointSectionTest, CountsPointsAfterTheFirstSlopes) {
        {"", "****** digitized points informatin ******", "cardinal=3,HPI=4,EEG=1"}},
       {{1, 1, 1, 2, 2, 2, 2, 3}, {}, true, {}},
       {{}, {1, 1, 1, 2, 2, 2, 2, 3}, false, {}},
-      {{1}, {4, 9, 2}, true, {"", "****** digitized points informatin ******", ",HPI=1,extra=1,???=1"}},
+      {{1}, {4, 9, 2}, true, {"", "****** digitized points informatin ******", ",HPI=1,extra=1,\?\?\?=1"}},
   };
   for (const TCase& c : cases) {
     TFiffBuilder b;
@@ -206,8 +206,8 @@ TEST(ChannelSectionTest, CountTextReplaceAndAppendRules) {
       {{{122, 1, 2}}, "NM-122=122"},
       {{{2, 1, 2}, {3, 1, 3012}, {1, 1, 3022}}, "PLA=3,MAG=1"},  // PLA replaces NM-122
       {{{3, 2, 0}}, ",EEG=3"},
-      {{{1, 1, 3022}, {2, 1000, 0}, {1, 1001, 0}, {1, 7, 0}}, "dip=2,gof=1,???=1"},  // dip replaces
-      {{{1, 1, 3024}}, ",???=1"},  // a MEG coil of no named system
+      {{{1, 1, 3022}, {2, 1000, 0}, {1, 1001, 0}, {1, 7, 0}}, "dip=2,gof=1,\?\?\?=1"},  // dip replaces
+      {{{1, 1, 3024}}, ",\?\?\?=1"},  // a MEG coil of no named system
   };
   for (const TCase& c : cases) {
     const TLines lines = SummaryBody(ChannelFile(c.Sets));
