@@ -2,6 +2,7 @@
 // ConvertToMat: one loaded FIFF file into one MAT-file, or into numbered
 // MAT-files when the file is larger than the maximum output size.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,18 @@ class TConversion {
   bool ScanFlag = false;
 
  private:
+  // Writes a double matrix of columns x rows values; value(k) gives element k
+  // in column-major order, called once per element in order. The data go out
+  // in MatBuffer-sized pieces, so no variable is limited by the buffer.
+  void WriteDoubleMatrix(const std::string& name, int32_t columns, int32_t rows,
+                         const std::function<double(int64_t)>& value);
+  // Fills PositionList with the position of each accepted channel information
+  // tag + offset and sets FoundCounter to their number; returns the index of
+  // the first accepted tag, or -1.
+  int32_t AcceptChannels(int32_t offset);
+  // Reads the 24 values of a coordinate transformation at the position into
+  // the 3 x 8 column-major layout of the MAT variables.
+  void ReadTransformation(double (&elements)[24]);
   void WriteCalibration();
   void WriteSamples(int32_t start, int32_t limit);
 

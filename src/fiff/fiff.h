@@ -2,10 +2,12 @@
 // TFiff: one loaded FIFF file, its tag table and big-endian reads from it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/content_stream.h"
+#include "platform/format.h"
 
 namespace quorvel {
 
@@ -16,6 +18,9 @@ struct TTagEntry {
   int32_t Size = 0;
   int32_t Next = 0;
 };
+
+// Whole years from birth to moment, by calendar year, month and day.
+int AgeInYears(const TDateTimeFields& moment, const TDateTimeFields& birth);
 
 class TFiff {
  public:
@@ -57,14 +62,23 @@ class TFiff {
   static std::string HexText(int32_t value);
   std::string ReadString(int32_t n);
   std::string IdText();
-  std::string SecondsDateText();
-  std::string JulianDateText();
+  // The dates read at the position; the calendar fields of the moment shown
+  // are handed back when asked for (ages are computed from them).
+  std::string SecondsDateText(TDateTimeFields* moment = nullptr);
+  std::string JulianDateText(std::optional<TDateTimeFields>* date = nullptr);
   static std::string BlockKindText(int32_t blockKind);
   std::string FrameText();
   std::string ProjectionKindText();
   std::string PixelEncodingText();
   std::string MriSourceText();
   std::string BemSurfaceText();
+
+  // A measurement date as shown: seconds after 1970-01-01 00:00 plus 9 hours,
+  // counted modulo 2^32 seconds from 1899-12-30 00:00.
+  static TDateTimeFields SecondsMoment(int32_t seconds);
+  // A birth day as shown; none for a Julian day before 1899-12-30 (files
+  // store 0 for an unknown birthday).
+  static std::optional<TDateTimeFields> JulianMoment(int32_t julianDay);
 
   // --- summary report: fills FLines ---
   void MakeSummary();
@@ -77,6 +91,19 @@ class TFiff {
 
  private:
   void WalkTags();
+
+  // The sections of the summary, in the order MakeSummary adds them.
+  void AddGeneralSection();
+  void AddProjectionSection();
+  void AddDigitizedPointSection();
+  void AddChannelSection();
+  void AddRawDataSection();
+  void AddAverageSection();
+  void AddBemSection();
+  // The tag's data as text: its Size bytes, only characters 32 to 127 kept.
+  std::string TagText(int32_t i);
+  int32_t TagInt(int32_t i);
+  double TagFloat(int32_t i);
 
   TMemoryStream FMemory;
   std::unique_ptr<TFileStream> FFile;

@@ -1,21 +1,113 @@
 #pragma once
-// Names of the FIFF tag kinds, block kinds and data types that the program
-// reads. Logic refers to these names, never to bare numbers.
+// The one place where FIFF numbers get names: tag kinds, block kinds, data
+// types, and the codes found inside tag data. Logic refers to these names,
+// never to bare numbers.
 #include <cstdint>
 
 namespace quorvel::kind {
 
 // File structure
-inline constexpr int32_t FileId = 100;
+inline constexpr int32_t FileId = 100;          // identification structure
+inline constexpr int32_t DirPointer = 101;      // file position of the directory
+inline constexpr int32_t Directory = 102;       // entries of 16 bytes
+inline constexpr int32_t BlockId = 103;         // identification structure
+inline constexpr int32_t BlockStart = 104;      // block kind
+inline constexpr int32_t BlockEnd = 105;        // block kind
+inline constexpr int32_t FreeList = 106;        // file position of the free list
+inline constexpr int32_t Nop = 108;
+inline constexpr int32_t ParentFileId = 109;    // identification structure
+inline constexpr int32_t ParentBlockId = 110;   // identification structure
+inline constexpr int32_t BlockText = 111;       // text
+inline constexpr int32_t DacqPars = 150;
+inline constexpr int32_t DacqStim = 151;        // text
 
 // Measurement information
-inline constexpr int32_t NChan = 200;
-inline constexpr int32_t SFreq = 201;
-inline constexpr int32_t ChInfo = 203;
-inline constexpr int32_t HpiGoodness = 241;
+inline constexpr int32_t NChan = 200;           // integer: number of channels
+inline constexpr int32_t SFreq = 201;           // single: sampling frequency in Hz
+inline constexpr int32_t DataPack = 202;        // integer
+inline constexpr int32_t ChInfo = 203;          // channel information record
+inline constexpr int32_t MeasDate = 204;        // integer: seconds since 1970-01-01 UTC
+inline constexpr int32_t Comment = 206;         // text
+inline constexpr int32_t Nave = 207;            // integer: number of averages
+inline constexpr int32_t FirstSample = 208;     // integer
+inline constexpr int32_t LastSample = 209;      // integer
+inline constexpr int32_t AspectKind = 210;
+inline constexpr int32_t EventValues = 211;     // array of integers
+inline constexpr int32_t Experimenter = 212;    // text
+inline constexpr int32_t DigPoint = 213;        // digitised point
+inline constexpr int32_t HpiSlopes = 215;       // only its place in the file matters
+inline constexpr int32_t LowPass = 219;         // single, Hz
+inline constexpr int32_t BadChannels = 220;     // array of integers
+inline constexpr int32_t CoordTrans = 222;      // coordinate transformation
+inline constexpr int32_t HighPass = 223;        // single, Hz
+inline constexpr int32_t HpiCorrCoeff = 226;
+inline constexpr int32_t MeasText = 227;        // text
+inline constexpr int32_t AveSamples = 228;      // integer: samples of an averaged response
+inline constexpr int32_t FirstTime = 229;       // single: time of the first sample, s
+inline constexpr int32_t Name = 233;            // text
+inline constexpr int32_t HpiCoilMoments = 240;
+inline constexpr int32_t HpiGoodness = 241;     // array of singles, fractions
+inline constexpr int32_t HpiFitAccept = 242;
+inline constexpr int32_t HpiGoodnessLimit = 243;  // single, fraction
+inline constexpr int32_t HpiDistanceLimit = 244;  // single
+inline constexpr int32_t HpiCoilNo = 245;       // integer, unsigned
+inline constexpr int32_t HpiCoilsUsed = 246;    // array of integers
+inline constexpr int32_t HpiDigOrder = 247;     // array of integers
+inline constexpr int32_t MaxFilterCoords = 265;   // single x 3
+inline constexpr int32_t MaxFilterNumbers = 266;  // integer x 3
+inline constexpr int32_t MaxFilterList = 267;     // array of integers
+inline constexpr int32_t MaxFilterChData = 269;   // only its size is shown
 
 // Data
-inline constexpr int32_t DataBuffer = 300;
+inline constexpr int32_t DataBuffer = 300;      // 16-bit samples, channel fastest
+inline constexpr int32_t DataSkip = 301;        // integer, unsigned
+inline constexpr int32_t AveData = 302;         // averaged data of one channel
+
+// Subject and project
+inline constexpr int32_t SubjectId = 400;       // integer
+inline constexpr int32_t FirstName = 401;       // text
+inline constexpr int32_t MiddleName = 402;      // text
+inline constexpr int32_t LastName = 403;        // text
+inline constexpr int32_t BirthDay = 404;        // integer: Julian day number
+inline constexpr int32_t Sex = 405;             // integer: sex code
+inline constexpr int32_t Hand = 406;            // integer: hand code
+inline constexpr int32_t Weight = 407;          // single, kg
+inline constexpr int32_t Height = 408;          // single, cm
+inline constexpr int32_t ProjectId = 500;       // integer
+inline constexpr int32_t ProjectName = 501;     // text
+inline constexpr int32_t EventChannels = 600;
+inline constexpr int32_t EventList = 601;       // only its size is shown
+
+// MRI
+inline constexpr int32_t Path = 1101;           // text
+inline constexpr int32_t MriSourceFormat = 2002;   // integer: source format code
+inline constexpr int32_t MriPixelEncoding = 2003;  // integer: pixel encoding code
+inline constexpr int32_t MriDataOffset = 2004;     // integer
+inline constexpr int32_t MriPixelScale = 2005;     // single, metres
+inline constexpr int32_t MriPixelData = 2006;      // bytes, one per pixel
+inline constexpr int32_t MriWidth = 2010;          // integer, pixels
+inline constexpr int32_t MriWidthM = 2011;         // single, metres
+inline constexpr int32_t MriHeight = 2012;         // integer, pixels
+inline constexpr int32_t MriHeightM = 2013;        // single, metres
+inline constexpr int32_t MriSceneAim = 2017;       // single x 3
+
+// BEM model
+inline constexpr int32_t BemSurfId = 3101;      // integer: BEM surface code
+inline constexpr int32_t BemNodeCount = 3103;   // integer, unsigned
+inline constexpr int32_t BemTriCount = 3104;    // integer, unsigned
+inline constexpr int32_t BemNodes = 3105;       // matrix of singles, three per node
+inline constexpr int32_t BemTriangles = 3106;   // matrix of integers, three per triangle
+inline constexpr int32_t BemNormals = 3107;     // matrix of singles, three per node
+inline constexpr int32_t BemPotSolution = 3110; // matrix of singles
+inline constexpr int32_t BemApprox = 3111;      // integer: approximation code
+inline constexpr int32_t BemCoordFrame = 3112;  // integer: frame code
+inline constexpr int32_t BemSigma = 3113;       // single: conductivity
+
+// Projections
+inline constexpr int32_t ProjKind = 3411;       // integer: projection item kind
+inline constexpr int32_t ProjVectorNo = 3412;   // integer
+inline constexpr int32_t ProjVectors = 3415;    // matrix of singles
+inline constexpr int32_t ProjChNameList = 3417; // only its place in the file matters
 
 }  // namespace quorvel::kind
 
@@ -31,11 +123,104 @@ inline constexpr int32_t IdStruct = 31;
 
 }  // namespace quorvel::fifftype
 
+namespace quorvel::block {
+
+// Block kinds, the integer of a block start or block end tag.
+inline constexpr int32_t Meas = 100;
+inline constexpr int32_t MeasInfo = 101;
+inline constexpr int32_t RawData = 102;
+inline constexpr int32_t ProcessedData = 103;
+inline constexpr int32_t Evoked = 104;
+inline constexpr int32_t Aspect = 105;
+inline constexpr int32_t Subject = 106;
+inline constexpr int32_t SubjectAlt = 107;  // also a subject block
+inline constexpr int32_t Isotrak = 108;
+inline constexpr int32_t HpiMeas = 109;
+inline constexpr int32_t HpiCoil = 110;
+inline constexpr int32_t Project = 111;
+inline constexpr int32_t ContinuousData = 112;
+inline constexpr int32_t Void = 114;
+inline constexpr int32_t Events = 115;
+inline constexpr int32_t Index = 116;
+inline constexpr int32_t DacqPars = 117;
+inline constexpr int32_t Mri = 200;
+inline constexpr int32_t MriSet = 201;
+inline constexpr int32_t MriSlice = 202;
+inline constexpr int32_t MriScenery = 203;
+inline constexpr int32_t MriScene = 204;
+inline constexpr int32_t MriSeg = 205;
+inline constexpr int32_t MriSegRegion = 206;
+inline constexpr int32_t Sphere = 300;
+inline constexpr int32_t Bem = 310;
+inline constexpr int32_t BemSurf = 311;
+inline constexpr int32_t XfitAux = 312;
+inline constexpr int32_t XfitProj = 313;
+inline constexpr int32_t XfitProjItem = 314;
+inline constexpr int32_t VolInfo = 400;
+inline constexpr int32_t Root = 999;
+
+}  // namespace quorvel::block
+
 namespace quorvel::chkind {
 
-// Channel kinds inside a channel information record.
+// Channel kinds inside a channel information record (data offset 8).
 inline constexpr int32_t Meg = 1;
 inline constexpr int32_t Eeg = 2;
 inline constexpr int32_t Stim = 3;
+inline constexpr int32_t Dipole = 1000;
+inline constexpr int32_t Goodness = 1001;
 
 }  // namespace quorvel::chkind
+
+namespace quorvel::coil {
+
+// Coil types inside a channel information record (data offset 20).
+inline constexpr int32_t Nm122 = 2;            // MEG channels of the 122-channel system
+inline constexpr int32_t Planar = 3012;        // planar gradiometer
+inline constexpr int32_t Magnetometer = 3022;
+// Coil types recorded a hundred times finer, inclusive range.
+inline constexpr int32_t FineFirst = 3021;
+inline constexpr int32_t FineLast = 3023;
+
+}  // namespace quorvel::coil
+
+namespace quorvel::point {
+
+// Point kinds of a digitised point (data offset 0).
+inline constexpr int32_t Cardinal = 1;
+inline constexpr int32_t Hpi = 2;
+inline constexpr int32_t Eeg = 3;
+inline constexpr int32_t Extra = 4;
+
+}  // namespace quorvel::point
+
+namespace quorvel::frame {
+
+// Coordinate frames of a transformation or a BEM model.
+inline constexpr int32_t Unknown = 0;
+inline constexpr int32_t Device = 1;
+inline constexpr int32_t Isotrak = 2;
+inline constexpr int32_t Hpi = 3;
+inline constexpr int32_t Head = 4;
+inline constexpr int32_t Mri = 5;
+inline constexpr int32_t MriSlice = 6;
+inline constexpr int32_t MriDisplay = 7;
+
+}  // namespace quorvel::frame
+
+namespace quorvel::subject {
+
+// Codes of the sex and handedness tags.
+inline constexpr int32_t Male = 1;
+inline constexpr int32_t Female = 2;
+inline constexpr int32_t RightHanded = 1;
+
+}  // namespace quorvel::subject
+
+namespace quorvel::bemapprox {
+
+// Approximation of a BEM model's potential.
+inline constexpr int32_t Constant = 1;
+inline constexpr int32_t Linear = 2;
+
+}  // namespace quorvel::bemapprox

@@ -109,7 +109,8 @@ TEST(Split, FileWithoutDataBuffersGivesOneFileWithoutRawData) {
   for (const auto& [max, name] : {std::pair<int64_t, const char*>{300000000, "ave.mat"}, {10, "ave_01.mat"}}) {
     TScriptedWindow window;
     EXPECT_EQ(ConvertWithMax(dir.File("ave.fif"), max, window), std::vector<std::string>{dir.File(name)});
-    EXPECT_EQ(VarNames(ReadMatFile(dir.File(name))), "");
+    // The measurement variables only: no calibration, no raw data.
+    EXPECT_EQ(VarNames(ReadMatFile(dir.File(name))), "ChInform ChanName");
     EXPECT_TRUE(ElementsFillFile(dir.File(name)));
     EXPECT_TRUE(window.CaptionHistory.empty());
   }

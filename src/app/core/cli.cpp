@@ -25,6 +25,10 @@ const TCliCommand kCommands[] = {
      "        convert FIFF files into MAT-files; MB is 20, 50, 100, 200, 300 (default) or 400,\n"
      "        and a FIFF file larger than that is split into FILE_01.mat, FILE_02.mat, ...",
      RunConvertCommand},
+    {"summary",
+     "summary FILE...\n"
+     "        print the summary of FIFF files, as the window's log shows it",
+     RunSummaryCommand},
 };
 
 void PrintUsage(std::ostream& out) {

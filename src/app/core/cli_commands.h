@@ -41,5 +41,6 @@ int RunGuarded(std::ostream& err, const std::function<int()>& work);
 
 // The commands.
 int RunConvertCommand(TCommandLine& line);
+int RunSummaryCommand(TCommandLine& line);
 
 }  // namespace quorvel

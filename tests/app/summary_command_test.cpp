@@ -1,0 +1,91 @@
+// The summary on the command line and in the log before a conversion.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/core/cli.h"
+#include "app/core/commands.h"
+#include "fiff/tag_kinds.h"
+#include "support/fiff_builder.h"
+#include "support/scripted_window.h"
+#include "support/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+using test::TFiffBuilder;
+using test::TScriptedWindow;
+using test::TTempDir;
+
+struct TRun {
+  int Status;
+  std::string Out, Err;
+};
+
+TRun RunQuorvel(std::vector<std::string> args) {
+  args.insert(args.begin(), "quorvel");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  std::ostringstream out, err;
+  const int status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, false);
+  return {status, out.str(), err.str()};
+}
+
+// The lines the window's log shows for the file.
+std::string LogText(const std::string& path) {
+  TScriptedWindow window;
+  TForm2 form2;
+  TForm1Commands commands(window, form2);
+  TFiff fiff;
+  EXPECT_TRUE(fiff.LoadFile(path));
+  commands.ShowSummary(fiff);
+  std::string text;
+  for (const std::string& line : window.Log) text += line + "\n";
+  return text;
+}
+
+class SummaryCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TFiffBuilder().Int(kind::MeasDate, 0).Text(kind::FirstName, "Ann").NChan(1).ShortBuffer({1}).WriteTo(
+        Dir.File("a.fif"));
+    TFiffBuilder().Int(kind::BemSurfId, 1).WriteTo(Dir.File("b.fif"));
+    TFiffBuilder(false).Int(kind::MeasDate, 0).WriteTo(Dir.File("plain.dat"));
+  }
+  TTempDir Dir;
+};
+
+TEST_F(SummaryCommandTest, PrintsTheLinesTheLogShows) {
+  const TRun run = RunQuorvel({"summary", Dir.File("a.fif"), Dir.File("b.fif")});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out, LogText(Dir.File("a.fif")) + LogText(Dir.File("b.fif")));
+  EXPECT_EQ(LogText(Dir.File("b.fif")),
+            Dir.File("b.fif") + " (0.1kB) is loaded.\n\n****** BEM model ******\nbrain\n");
+}
+
+TEST_F(SummaryCommandTest, UnusableFilesAreNamedAndTheOthersStillShown) {
+  const TRun run = RunQuorvel({"summary", Dir.File("missing.fif"), Dir.File("plain.dat"), Dir.Path(), Dir.File("b.fif")});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, LogText(Dir.File("b.fif")));
+  EXPECT_EQ(run.Err, "quorvel: " + Dir.File("missing.fif") + ": no such file\n" + "quorvel: " +
+                         Dir.File("plain.dat") + ": not a FIFF file\n" + "quorvel: " + Dir.Path() +
+                         ": is a folder\n");
+}
+
+TEST_F(SummaryCommandTest, NoFileIsAUsageError) { EXPECT_EQ(RunQuorvel({"summary"}).Status, 2); }
+
+TEST_F(SummaryCommandTest, ConvertShowsTheSummaryBeforeEachConversion) {
+  TScriptedWindow window;
+  TForm2 form2;
+  TForm1Commands commands(window, form2);
+  window.DialogAnswers.push_back({Dir.File("b.fif"), Dir.File("a.fif")});
+  commands.ConvertFiles();
+  // The log is cleared for each file's summary: the last one stays.
+  std::string text;
+  for (const std::string& line : window.Log) text += line + "\n";
+  EXPECT_EQ(text, LogText(Dir.File("a.fif")) + "\n<<<<<< converted fiff >>>>>>\nb.fif\na.fif\n");
+}
+
+}  // namespace
+}  // namespace quorvel
