@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/cli_formats.h"
 #include "app/core/commands.h"
 #include "app/core/console_services.h"
 #include "platform/error.h"
@@ -17,6 +18,8 @@ const char* const kUsage =
     "usage: quorvel                             open the window\n"
     "       quorvel convert [--max-size MB] FILE...\n"
     "                                           convert FIFF files into MAT-files\n"
+    "       quorvel dipoles FILE.bdip...        list the dipoles of dipole files\n"
+    "       quorvel mesh FILE.mesh...           convert mesh files into FILE_mesh.mat\n"
     "       quorvel --help | --version\n"
     "\n"
     "--max-size MB: the maximum output size in megabytes: 20, 50, 100, 200, 300 (default) or 400.\n"
@@ -60,6 +63,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
   }
   if (window.Selection.empty()) return status;
+  QueueMeshFiles(window);
 
   TForm2 form2;
   TForm1Commands commands(window, form2);
@@ -73,7 +77,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
   const auto& handled = window.OpenDialog().Files;
   for (size_t i = 0; i < chosen.size() && i < handled.size(); ++i) {
     if (handled[i].empty()) {
-      err << "quorvel: " << chosen[i] << ": not converted (not a FIFF file)\n";
+      err << "quorvel: " << RejectionReason(chosen[i]) << "\n";
       status = 1;
     }
   }
@@ -96,6 +100,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, 
     return 0;
   }
   if (command == "convert") return RunConvert(args, out, err, errIsTerminal);
+  if (command == "dipoles") return RunDipoles(args, out, err);
+  if (command == "mesh") return RunMesh(args, out, err);
   return UsageError(err, "unknown command " + command);
 }
 
