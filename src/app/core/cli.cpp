@@ -29,6 +29,14 @@ const TCliCommand kCommands[] = {
      "summary FILE...\n"
      "        print the summary of FIFF files, as the window's log shows it",
      RunSummaryCommand},
+    {"dipoles",
+     "dipoles FILE.bdip...\n"
+     "        list the dipoles of dipole-fit files",
+     RunDipolesCommand},
+    {"mesh",
+     "mesh FILE.mesh...\n"
+     "        convert mesh files into FILE_mesh.mat",
+     RunMeshCommand},
 };
 
 void PrintUsage(std::ostream& out) {

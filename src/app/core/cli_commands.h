@@ -42,5 +42,7 @@ int RunGuarded(std::ostream& err, const std::function<int()>& work);
 // The commands.
 int RunConvertCommand(TCommandLine& line);
 int RunSummaryCommand(TCommandLine& line);
+int RunDipolesCommand(TCommandLine& line);
+int RunMeshCommand(TCommandLine& line);
 
 }  // namespace quorvel

@@ -5,26 +5,13 @@
 #include <vector>
 
 #include "app/core/cli_commands.h"
+#include "app/core/cli_formats.h"
 #include "app/core/commands.h"
 #include "app/core/console_services.h"
 
 namespace quorvel {
 
 namespace {
-
-// The text from the path's last "." on; the whole path when it has none.
-std::string ExtensionText(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  return dot == std::string::npos ? path : path.substr(dot);
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-// Why the convert command left a file out of its closing list.
-std::string RefusalReason(const std::string& path) {
-  return StartsWith(ExtensionText(path), ".bdi") ? "not converted (not a dipole file)"
-                                                 : "not converted (not a FIFF file)";
-}
 
 // Applies the options; returns kExitOk or the usage error's status.
 int ApplyOptions(TCommandLine& line, const TParsedArgs& parsed, TConsoleServices& window) {
@@ -52,9 +39,7 @@ int RunConvertCommand(TCommandLine& line) {
   if (window.Selection.empty()) return status;
   // The mesh command asks for its file in a dialog of its own; each such
   // dialog picks the next mesh file named here.
-  for (const std::string& file : window.Selection) {
-    if (StartsWith(ExtensionText(file), ".mesh")) window.PrivateSelection.push_back(file);
-  }
+  QueueMeshFiles(window);
   const std::vector<std::string> chosen = window.Selection;
   const int run = RunGuarded(line.Err, [&] {
     TForm2 form2;
@@ -67,7 +52,7 @@ int RunConvertCommand(TCommandLine& line) {
   const std::vector<std::string>& handled = window.OpenDialog().Files;
   for (size_t i = 0; i < chosen.size() && i < handled.size(); ++i) {
     if (!handled[i].empty()) continue;
-    line.Err << "quorvel: " << chosen[i] << ": " << RefusalReason(chosen[i]) << "\n";
+    line.Err << "quorvel: " << RejectionReason(chosen[i]) << "\n";
     status = kExitFailed;
   }
   return status;

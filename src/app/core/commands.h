@@ -5,9 +5,14 @@
 
 #include "app/core/window_services.h"
 #include "fiff/fiff.h"
+#include "formats/dipole.h"
 #include "matfile/mat_writer.h"
 
 namespace quorvel {
+
+// The text of path from its last "." on (the whole path when it holds none):
+// the convert command picks a file's handler by how it begins.
+std::string ExtensionText(const std::string& path);
 
 class TForm1Commands {
  public:
@@ -20,8 +25,20 @@ class TForm1Commands {
   // Writes the MAT-files of a loaded FIFF file.
   void ConvertToMat(TFiff& fiff);
 
+  // Appends one line per dipole to the log.
+  void ReportDipoles(TBdip& bdip);
+  // Writes "binaryDP" into path's ".mat" sibling; nothing for an empty file.
+  void ConvertBdip(TBdip& bdip, const std::string& path);
+  // The mesh button: asks for a mesh file and writes its "_mesh.mat".
+  void ConvertMesh();
+
   TWindowServices& Window;
   TForm2& Form2;
+
+ private:
+  // Handles one selected file by its extension; false when it is rejected and
+  // so left out of the closing list.
+  bool ConvertEntry(const std::string& path);
 };
 
 }  // namespace quorvel

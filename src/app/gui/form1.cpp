@@ -149,8 +149,7 @@ void TForm1::BitBtn6MouseDown(const TMouseDown&) {
   }
 }
 
-// Mesh: built with the mesh command.
-void TForm1::BitBtn7MouseDown(const TMouseDown&) {}
+void TForm1::BitBtn7MouseDown(const TMouseDown&) { Commands().ConvertMesh(); }
 
 void TForm1::Memo2DblClick() { Memo2->hide(); }
 

@@ -1,0 +1,50 @@
+#pragma once
+// TBdip: a dipole-fit file (".bdip"), a plain run of 196-byte big-endian
+// records, held whole in memory.
+#include <cstdint>
+#include <string>
+
+#include "matfile/mat_writer.h"
+#include "platform/content_stream.h"
+
+namespace quorvel {
+
+// The fields of one record that are read; every one a big-endian single.
+struct TDipoleRecord {
+  float BeginTime = 0, EndTime = 0;
+  float X = 0, Y = 0, Z = 0;        // position
+  float Mx = 0, My = 0, Mz = 0;     // moment
+  float Goodness = 0;
+  float ConfidenceVolume = 0, ChiSquare = 0, Probability = 0;
+};
+
+class TBdip {
+ public:
+  static constexpr int64_t kRecordSize = 196;
+  // Rows of "binaryDP": one column of 13 values per dipole.
+  static constexpr int32_t kMatrixRows = 13;
+
+  // The caller loads the whole file into it (LoadFromFile); its position is
+  // the read cursor.
+  TMemoryStream Stream;
+
+  // True when the size is a multiple of 196 (an empty file holds no dipoles).
+  bool IsValid() const { return Stream.Size() % kRecordSize == 0; }
+  int64_t DipoleCount() const { return Stream.Size() / kRecordSize; }
+
+  // A big-endian single at the position; advances by 4.
+  float ReadFloat();
+  TDipoleRecord ReadDipole(int64_t i);
+
+  // The log line of dipole i: thirteen values formatted "0.0", blank-separated.
+  std::string ReportLine(int64_t i);
+
+  // Writes "binaryDP" (13 x N, column i = dipole i) after the MAT header.
+  void WriteBinaryDP(TForm2& form2);
+};
+
+// The MAT-file of a dipole file: its path up to and including the last ".",
+// then "mat".
+std::string DipoleOutputName(const std::string& path);
+
+}  // namespace quorvel
