@@ -22,8 +22,9 @@ struct TCliCommand {
 const TCliCommand kCommands[] = {
     {"convert",
      "convert [--max-size MB] FILE...\n"
-     "        convert FIFF files into MAT-files; MB is 20, 50, 100, 200, 300 (default) or 400,\n"
-     "        and a FIFF file larger than that is split into FILE_01.mat, FILE_02.mat, ...",
+     "        convert FIFF files into MAT-files (.bdip, .mesh and .mtg files by their kind);\n"
+     "        MB is 20, 50, 100, 200, 300 (default) or 400, and a FIFF file larger than that\n"
+     "        is split into FILE_01.mat, FILE_02.mat, ...",
      RunConvertCommand},
     {"summary",
      "summary FILE...\n"
