@@ -87,7 +87,9 @@ void TForm2::PutName(const std::string& name, size_t offset) {
   std::memcpy(&MatBuffer[offset], padded.data(), 8);
 }
 
-void TForm2::FillHeader2D(const std::string& name, int32_t columns, int32_t rows) {
+// The bytes every array element starts with: its tag (the byte count is
+// completed by the caller), the array flags and the dimensions tag.
+void TForm2::FillElementStart(int32_t dimensionBytes) {
   PutInt32(mi::Matrix, 0);
   PutInt32(0, 4);
   PutInt32(mi::UInt32, 8);
@@ -95,7 +97,11 @@ void TForm2::FillHeader2D(const std::string& name, int32_t columns, int32_t rows
   PutInt32(0, 16);
   PutInt32(0, 20);
   PutInt32(mi::Int32, 24);
-  PutInt32(8, 28);
+  PutInt32(dimensionBytes, 28);
+}
+
+void TForm2::FillHeader2D(const std::string& name, int32_t columns, int32_t rows) {
+  FillElementStart(8);
   PutInt32(rows, 32);
   PutInt32(columns, 36);
   PutInt32(mi::Int8, 40);
@@ -104,14 +110,7 @@ void TForm2::FillHeader2D(const std::string& name, int32_t columns, int32_t rows
 }
 
 void TForm2::FillHeader3D(const std::string& name, int32_t columns, int32_t rows, int32_t pages) {
-  PutInt32(mi::Matrix, 0);
-  PutInt32(0, 4);
-  PutInt32(mi::UInt32, 8);
-  PutInt32(8, 12);
-  PutInt32(0, 16);
-  PutInt32(0, 20);
-  PutInt32(mi::Int32, 24);
-  PutInt32(12, 28);
+  FillElementStart(12);
   PutInt32(rows, 32);
   PutInt32(columns, 36);
   PutInt32(pages, 40);

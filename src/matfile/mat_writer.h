@@ -81,6 +81,7 @@ class TForm2 {
   std::function<std::tm()> Now;
 
  private:
+  void FillElementStart(int32_t dimensionBytes);
   void FillHeader2D(const std::string& name, int32_t columns, int32_t rows);
   void FillHeader3D(const std::string& name, int32_t columns, int32_t rows, int32_t pages);
   void BeginMatrix2D(const std::string& name, int32_t columns, int32_t rows, int32_t mxClass,

@@ -7,6 +7,7 @@
 
 #include "app/core/cli.h"
 #include "platform/binary_file.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -14,19 +15,8 @@ namespace {
 
 using test::TTempDir;
 
-struct TCliResult {
-  int Status;
-  std::string Out, Err;
-};
-
-TCliResult RunCli(std::vector<std::string> args) {
-  args.insert(args.begin(), "quorvel");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  std::ostringstream out, err;
-  const int status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, false);
-  return {status, out.str(), err.str()};
-}
+using test::RunQuorvel;
+using test::TRun;
 
 struct TCliFixture : ::testing::Test {
   TTempDir Dir;
@@ -37,7 +27,7 @@ struct TCliFixture : ::testing::Test {
 };
 
 TEST_F(TCliFixture, DipolesPrintsOneLinePerDipole) {
-  const auto r = RunCli({"dipoles", Write("two.bdip", std::string(392, '\0'))});
+  const auto r = RunQuorvel({"dipoles", Write("two.bdip", std::string(392, '\0'))});
   EXPECT_EQ(r.Status, 0) << r.Err;
   const std::string zeros = "0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n";
   EXPECT_EQ(r.Out, zeros + zeros);
@@ -45,7 +35,7 @@ TEST_F(TCliFixture, DipolesPrintsOneLinePerDipole) {
 
 TEST_F(TCliFixture, DipolesRefusesAFileThatFailsTheCheck) {
   const std::string bad = Write("bad.bdip", std::string(200, '\0'));
-  const auto r = RunCli({"dipoles", bad});
+  const auto r = RunQuorvel({"dipoles", bad});
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Out, "");
   EXPECT_NE(r.Err.find(bad), std::string::npos) << r.Err;
@@ -53,14 +43,14 @@ TEST_F(TCliFixture, DipolesRefusesAFileThatFailsTheCheck) {
 }
 
 TEST_F(TCliFixture, MeshConvertsTheNamedFile) {
-  const auto r = RunCli({"mesh", Write("head.mesh", "1\n1 2\n1\n1 1 1\n")});
+  const auto r = RunQuorvel({"mesh", Write("head.mesh", "1\n1 2\n1\n1 1 1\n")});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Out, "<<<<<<mesh saved >>>>>>\n");
   EXPECT_EQ(test::ListFolder(Dir.Path()), "head.mesh head_mesh.mat");
 }
 
 TEST_F(TCliFixture, MeshErrorOnStderr) {
-  const auto r = RunCli({"mesh", Write("bad.mesh", "1 2\n")});
+  const auto r = RunQuorvel({"mesh", Write("bad.mesh", "1 2\n")});
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Err.find("bad.mesh"), std::string::npos) << r.Err;
   EXPECT_EQ(test::ListFolder(Dir.Path()), "bad.mesh");
@@ -69,7 +59,7 @@ TEST_F(TCliFixture, MeshErrorOnStderr) {
 TEST_F(TCliFixture, ConvertGivesEachMeshEntryItsOwnFile) {
   const std::string a = Write("a.mesh", "1\n1 2\n1\n1 1 1\n");
   const std::string b = Write("b.mesh", "1\n3 4\n1\n2 2 2\n");
-  const auto r = RunCli({"convert", a, b});
+  const auto r = RunQuorvel({"convert", a, b});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(test::ListFolder(Dir.Path()), "a.mesh a_mesh.mat b.mesh b_mesh.mat");
 }
@@ -77,7 +67,7 @@ TEST_F(TCliFixture, ConvertGivesEachMeshEntryItsOwnFile) {
 TEST_F(TCliFixture, ConvertReportsAFailingDipoleCheck) {
   const std::string bad = Write("bad.bdip", std::string(200, '\0'));
   const std::string good = Write("good.bdip", std::string(196, '\0'));
-  const auto r = RunCli({"convert", bad, good});
+  const auto r = RunQuorvel({"convert", bad, good});
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Err.find(bad + ": not converted (not a dipole file"), std::string::npos) << r.Err;
   EXPECT_EQ(r.Err.find(good), std::string::npos) << r.Err;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "support/mat_reader.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 #include "support/window_fixtures.h"
 
@@ -16,23 +17,8 @@ namespace {
 
 using namespace quorvel::test;
 
-struct TRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-TRun RunQuorvel(std::vector<std::string> args, bool errIsTerminal = false) {
-  args.insert(args.begin(), "quorvel");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  std::ostringstream out, err;
-  TRun run;
-  run.Status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, errIsTerminal);
-  run.Out = out.str();
-  run.Err = err.str();
-  return run;
-}
+using test::RunQuorvel;
+using test::TRun;
 
 std::vector<std::string> LastLines(const std::string& text, size_t n) {
   std::vector<std::string> lines;

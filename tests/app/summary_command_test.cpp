@@ -8,6 +8,7 @@
 #include "fiff/tag_kinds.h"
 #include "support/fiff_builder.h"
 #include "support/scripted_window.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -17,19 +18,8 @@ using test::TFiffBuilder;
 using test::TScriptedWindow;
 using test::TTempDir;
 
-struct TRun {
-  int Status;
-  std::string Out, Err;
-};
-
-TRun RunQuorvel(std::vector<std::string> args) {
-  args.insert(args.begin(), "quorvel");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  std::ostringstream out, err;
-  const int status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, false);
-  return {status, out.str(), err.str()};
-}
+using test::RunQuorvel;
+using test::TRun;
 
 // The lines the window's log shows for the file.
 std::string LogText(const std::string& path) {
