@@ -114,11 +114,6 @@ void TMemoryStream::LoadFromBytes(std::vector<uint8_t> bytes) {
   FSize = static_cast<int64_t>(FBytes.size());
 }
 
-const uint8_t* TMemoryStream::Span(int64_t pos, size_t n) const {
-  if (pos < 0 || pos + static_cast<int64_t>(n) > FSize) return nullptr;
-  return FData + pos;
-}
-
 void TMemoryStream::ReadInside(int64_t pos, uint8_t* dst, size_t n) {
   if (FFd >= 0 && n >= kDirectReadMin) {
     ReadAt(FFd, FPath, pos, dst, n);

@@ -21,10 +21,6 @@ class TContentStream {
   void Read(void* dst, size_t n);
   uint8_t ReadByte();
 
-  // The n bytes at pos as one contiguous block in memory, or nullptr when the
-  // stream does not hold them in memory (or they are not all inside it).
-  virtual const uint8_t* Span(int64_t pos, size_t n) const = 0;
-
  protected:
   // Copies the bytes [pos, pos + n) that lie inside the content; the caller
   // guarantees 0 <= pos and pos + n <= Size().
@@ -53,7 +49,6 @@ class TMemoryStream : public TContentStream {
 
   int64_t Size() const override { return FSize; }
   const uint8_t* Data() const { return FData; }
-  const uint8_t* Span(int64_t pos, size_t n) const override;
 
  protected:
   void ReadInside(int64_t pos, uint8_t* dst, size_t n) override;
@@ -78,7 +73,6 @@ class TFileStream : public TContentStream {
   TFileStream& operator=(const TFileStream&) = delete;
 
   int64_t Size() const override { return FSize; }
-  const uint8_t* Span(int64_t, size_t) const override { return nullptr; }
   const std::string& Path() const { return FPath; }
 
  protected:

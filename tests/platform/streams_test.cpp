@@ -121,8 +121,6 @@ TEST(MemoryStream, LoadsAWholeFileAndAnEmptyOne) {
   m.LoadFromFile(dir.File("f"));
   ASSERT_EQ(m.Size(), 5000);
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), m.Data()));
-  EXPECT_EQ(m.Span(4990, 10), m.Data() + 4990);
-  EXPECT_EQ(m.Span(4991, 10), nullptr);
   m.LoadFromFile(dir.File("empty"));
   EXPECT_EQ(m.Size(), 0);
   uint8_t b = 0xEE;
