@@ -1,19 +1,55 @@
 #pragma once
-// ConvertToMat: one loaded FIFF file into one MAT-file, or into numbered
-// MAT-files when the file is larger than the maximum output size.
+// The conversion of one FIFF file into MAT-files: the measurement variables
+// that a plan names, then the calibration vector and the raw data, in one
+// MAT-file or in numbered ones when the file is larger than the maximum
+// output size. It reads through a tag source, so the same steps serve a file
+// loaded by TFiff and a file walked straight from disk.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "convert/progress.h"
 #include "fiff/fiff.h"
+#include "fiff/tag_source.h"
 #include "matfile/mat_writer.h"
 
 namespace quorvel {
 
-// Output name of a conversion: the FIFF file's path without its extension
-// (everything before its last "."), then ".mat" or "_NN.mat".
+// The variable steps, each writing the variables named beside it.
+enum class TVariableStep {
+  ChannelInformation,  // "ChInform"
+  ProjectionVectors,   // "PCA_0001", ...
+  DigitizedPoints,     // "DigitPts"
+  Transformations,     // "MEG2HEAD", "HEAD2MRI"
+  AveragedResponses,   // "ave_0001", ...
+  BemModel,            // "BEMnodes", "triangle", "NormNode", "PtntlMtx"
+  MriVolume,           // "Volume3D", "slice2MR"
+  ChannelNames,        // "ChanName", "BadChanl"
+  ExamDate,            // "ExamDate"
+  Examinee,            // "Examinee"
+};
+
+// How the output files of a conversion are named.
+enum class TNaming {
+  // base + ".mat" when the file is not larger than the maximum output size,
+  // else base + "_01.mat", "_02.mat", ...; base is the path without its
+  // extension.
+  SingleOrNumbered,
+  // Always numbered, from the path without its last four characters.
+  AlwaysNumbered,
+};
+
+// Which steps a conversion runs, in which order, and how it names its files.
+struct TConversionPlan {
+  std::vector<TVariableStep> Steps;
+  TNaming Naming = TNaming::SingleOrNumbered;
+
+  // Every step, for a loaded file.
+  static TConversionPlan Ordinary();
+};
+
+// Output names: the FIFF file's path without its extension (everything
+// before its last "."), then ".mat" or "_NN.mat" (three digits from 100).
 std::string SingleOutputName(const std::string& fiffName);
 std::string NumberedOutputName(const std::string& fiffName, int number);
 
@@ -27,69 +63,61 @@ struct TRawLayout {
   std::vector<double> Calibration;  // one factor per channel, NaN when missing
 };
 
-// Reads the layout of fiff's data buffers. Throws TFormatError for buffers of
-// a type that cannot be stored faithfully, mixed types, or a channel count
-// that is not positive or changes between buffers.
-TRawLayout ScanRawData(TFiff& fiff);
+// Reads the layout of the source's data buffers. Throws TFormatError for
+// buffers of a type that cannot be stored faithfully, mixed types, or a
+// channel count that is not positive or changes between buffers.
+TRawLayout ScanRawData(TTagSource& source);
 
-// The state one ConvertToMat call shares with its steps.
+// The state one conversion shares with its steps.
 class TConversion {
  public:
-  TConversion(TFiff& fiff, TForm2& form2, TCaptionSink& caption, int64_t maxBytes);
+  TConversion(TTagSource& source, TForm2& form2, TCaptionSink& caption, int64_t maxBytes,
+              TConversionPlan plan = TConversionPlan::Ordinary());
 
   // Writes all output files; returns their paths in order.
   std::vector<std::string> Run();
 
-  // Creates the file named by OutputPath and writes the header and all
-  // measurement variables into it; leaves the file open.
+  // Writes the header and the plan's measurement variables into the output
+  // file, which Run has created.
   void WriteOutputFile();
   // Writes "CalXRnge" and "raw_data" for the data buffers after start; returns
   // the start of the next portion, or 0 when no raw data is left.
   int32_t WriteRawData(int32_t start);
 
-  // The measurement-variable steps, in the order they appear in every file.
-  void WriteChannelInformation();    // "ChInform"
-  void WriteProjectionVectors();     // "PCA_0001", ...
-  void WriteDigitizedPoints();       // "DigitPts"
-  void WriteTransformations();       // "MEG2HEAD", "HEAD2MRI"
-  void WriteAveragedResponses();     // "ave_0001", ...
-  void WriteBemModel();              // "BEMnodes", "triangle", "NormNode", "PtntlMtx"
-  void WriteMriVolume();             // "Volume3D", "slice2MR"
-  void WriteChannelNames();          // "ChanName", "BadChanl"
-  void WriteExamDate();              // "ExamDate"
-  void WriteExaminee();              // "Examinee"
+  // The variable steps.
+  void WriteChannelInformation();
+  void WriteProjectionVectors();
+  void WriteDigitizedPoints();
+  void WriteTransformations();
+  void WriteAveragedResponses();
+  void WriteBemModel();
+  void WriteMriVolume();
+  void WriteChannelNames();
+  void WriteExamDate();
+  void WriteExaminee();
 
-  TFiff& Fiff;
+  TTagSource& Source;
   TForm2& Form2;
   TCaptionSink& Caption;
   int64_t MaxBytes;
+  TConversionPlan Plan;
   std::string OutputPath;
-  // Scratch shared by the variable steps; each step resets what it uses.
-  std::vector<int32_t> PositionList;
-  int32_t FoundCounter = 0;
-  bool ScanFlag = false;
 
  private:
-  // Writes a double matrix of columns x rows values; value(k) gives element k
-  // in column-major order, called once per element in order. The data go out
-  // in MatBuffer-sized pieces, so no variable is limited by the buffer.
-  void WriteDoubleMatrix(const std::string& name, int32_t columns, int32_t rows,
-                         const std::function<double(int64_t)>& value);
-  // Fills PositionList with the position of each accepted channel information
-  // tag + offset and sets FoundCounter to their number; returns the index of
-  // the first accepted tag, or -1.
-  int32_t AcceptChannels(int32_t offset);
-  // Reads the 24 values of a coordinate transformation at the position into
-  // the 3 x 8 column-major layout of the MAT variables.
-  void ReadTransformation(double (&elements)[24]);
+  void RunStep(TVariableStep step);
+  std::string OutputName(int number, bool numbered) const;
+  // The indexes of the channel information tags taken: a repeated set of
+  // channel information starts again at scan number 1 and is not taken twice.
+  std::vector<int32_t> AcceptedChannels();
   void WriteCalibration();
   void WriteSamples(int32_t start, int32_t limit);
 
   TRawLayout FRaw;
 };
 
-// Converts fiff with the maximum output size given as the caption of the size
-// button ("300" means 300,000,000 bytes). Returns the files written.
+// Converts a loaded FIFF file with the maximum output size given as the
+// caption of the size button ("300" means 300,000,000 bytes). Returns the
+// files written.
 std::vector<std::string> ConvertToMat(TFiff& fiff, TForm2& form2, const std::string& maxSizeCaption,
                                       TCaptionSink& caption);
 

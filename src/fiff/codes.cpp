@@ -1,7 +1,9 @@
 // Texts of the codes, dates and byte strings held in FIFF tag data.
+#include "fiff/codes.h"
+
 #include <cstdio>
 
-#include "fiff/fiff.h"
+#include "fiff/records.h"
 #include "fiff/tag_kinds.h"
 
 namespace quorvel {
@@ -101,60 +103,47 @@ int AgeInYears(const TDateTimeFields& moment, const TDateTimeFields& birth) {
   return age;
 }
 
-std::string TFiff::HexText(int32_t value) {
+std::string HexText(int32_t value) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%08X", static_cast<uint32_t>(value));
   return buf;
 }
 
-std::string TFiff::ReadString(int32_t n) {
-  std::string text;
-  for (int32_t i = 0; i < n; ++i) {
-    const uint8_t b = ReadByte();
-    if (b >= 32 && b <= 127) text += static_cast<char>(b);
+void AppendPrintable(std::string& text, const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (bytes[i] >= 32 && bytes[i] <= 127) text += static_cast<char>(bytes[i]);
   }
-  return text;
 }
 
-std::string TFiff::IdText() {
-  const int16_t major = ReadShort();
-  const int16_t minor = ReadShort();
-  const int32_t id1 = ReadInt();
-  const int32_t id2 = ReadInt();
-  const std::string date = SecondsDateText();
-  return "ver " + std::to_string(major) + "." + std::to_string(minor) + ". LAN:" + HexText(id1) + " " +
-         HexText(id2) + " " + date;
+std::string IdText(const TIdentifier& id) {
+  return "ver " + std::to_string(id.Major) + "." + std::to_string(id.Minor) + ". LAN:" + HexText(id.Machine1) +
+         " " + HexText(id.Machine2) + " " + SecondsDateText(id.Seconds);
 }
 
-TDateTimeFields TFiff::SecondsMoment(int32_t seconds) {
+TDateTimeFields SecondsMoment(int32_t seconds) {
   // Unsigned 32-bit arithmetic wraps large dates to moments after 1899-12-30.
   const uint32_t since1899 = static_cast<uint32_t>(seconds) + kShiftedUnixEpoch;
   return DateTimeFromSeconds(since1899);
 }
 
-std::optional<TDateTimeFields> TFiff::JulianMoment(int32_t julianDay) {
+std::optional<TDateTimeFields> JulianMoment(int32_t julianDay) {
   if (julianDay < kJulianDay18991230) return std::nullopt;
   const uint64_t days = static_cast<uint64_t>(int64_t{julianDay} - kJulianDay18991230);
   return DateTimeFromSeconds(days * kSecondsPerDay);
 }
 
-std::string TFiff::SecondsDateText(TDateTimeFields* moment) {
-  const TDateTimeFields fields = SecondsMoment(ReadInt());
-  if (moment != nullptr) *moment = fields;
-  return DateTimeText(fields);
+std::string SecondsDateText(int32_t seconds) { return DateTimeText(SecondsMoment(seconds)); }
+
+std::string JulianDateText(int32_t julianDay) {
+  const std::optional<TDateTimeFields> day = JulianMoment(julianDay);
+  return day ? DateTimeText(*day) : std::string();
 }
 
-std::string TFiff::JulianDateText(std::optional<TDateTimeFields>* date) {
-  const std::optional<TDateTimeFields> fields = JulianMoment(ReadInt());
-  if (date != nullptr) *date = fields;
-  return fields ? DateTimeText(*fields) : std::string();
-}
-
-std::string TFiff::BlockKindText(int32_t blockKind) { return NameOf(kBlockKinds, blockKind); }
-std::string TFiff::FrameText() { return NameOf(kFrames, ReadInt()); }
-std::string TFiff::ProjectionKindText() { return NameOf(kProjectionKinds, ReadInt()); }
-std::string TFiff::PixelEncodingText() { return NameOf(kPixelEncodings, ReadInt()); }
-std::string TFiff::MriSourceText() { return NameOf(kMriSources, ReadInt()); }
-std::string TFiff::BemSurfaceText() { return NameOf(kBemSurfaces, ReadInt()); }
+std::string BlockKindText(int32_t blockKind) { return NameOf(kBlockKinds, blockKind); }
+std::string FrameName(int32_t frame) { return NameOf(kFrames, frame); }
+std::string ProjectionKindName(int32_t kind) { return NameOf(kProjectionKinds, kind); }
+std::string PixelEncodingName(int32_t encoding) { return NameOf(kPixelEncodings, encoding); }
+std::string MriSourceName(int32_t source) { return NameOf(kMriSources, source); }
+std::string BemSurfaceName(int32_t surface) { return NameOf(kBemSurfaces, surface); }
 
 }  // namespace quorvel

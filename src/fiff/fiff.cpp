@@ -2,21 +2,15 @@
 
 #include <sys/stat.h>
 
+#include "fiff/records.h"
 #include "fiff/tag_kinds.h"
-#include "platform/endian.h"
 #include "platform/error.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr int64_t kIdentifierBytes = 20;
-constexpr int32_t kHeaderBytes = 16;
-// A kind word above this is taken as a sign that the walk is one byte out of
-// step, and the tag is read again one byte further on.
-constexpr int32_t kResyncKind = 6000;
-
-const TTagEntry kEmptyEntry{};
+constexpr int64_t kIdentifierTagBytes = kTagHeaderBytes + 4;  // the header and the version word
 
 }  // namespace
 
@@ -28,13 +22,25 @@ TContentStream& TFiff::Stream() {
   return FMemory;
 }
 
+const TContentStream& TFiff::Stream() const {
+  if (FOnDisk) return *FFile;
+  return FMemory;
+}
+
+bool TFiff::Refuse(const std::string& reason) {
+  FRefusal = reason;
+  return false;
+}
+
 bool TFiff::LoadFile(const std::string& name) {
+  FRefusal.clear();
   struct stat st {};
-  if (stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (stat(name.c_str(), &st) != 0) return Refuse("no such file");
+  if (S_ISDIR(st.st_mode)) return Refuse("is a folder");
 
   FFile = std::make_unique<TFileStream>(name);
   FOnDisk = true;
-  if (FFile->Size() < kIdentifierBytes) return false;
+  if (FFile->Size() < kIdentifierTagBytes) return Refuse("not a FIFF file: it is shorter than 20 bytes");
 
   // The identifier: kind 100, type 31, size 20, next 0, version 1.x.
   FFile->SetPosition(0);
@@ -42,10 +48,14 @@ bool TFiff::LoadFile(const std::string& name) {
   const int32_t id_type = ReadInt();
   const int32_t id_size = ReadInt();
   const int32_t id_next = ReadInt();
+  if (id_kind != kind::FileId || id_type != fifftype::IdStruct || id_size != TIdentifier::kBytes || id_next != 0) {
+    return Refuse("not a FIFF file: it does not begin with a FIFF file identifier");
+  }
   const int16_t major = ReadShort();
-  if (id_kind != kind::FileId || id_type != fifftype::IdStruct || id_size != 20 || id_next != 0 ||
-      major != 1) {
-    return false;
+  const int16_t minor = ReadShort();
+  if (major != 1) {
+    return Refuse("not a FIFF file this program reads: its version is " + std::to_string(major) + "." +
+                  std::to_string(minor) + ", not 1.x");
   }
   const int64_t size = FFile->Size();
   if (size > kMaxFileSize) {
@@ -61,76 +71,8 @@ bool TFiff::LoadFile(const std::string& name) {
     FMemory.LoadFromFile(name);
     FFileName = name;
   }
-  WalkTags();
+  WalkTags(/*resync=*/true);
   return true;
 }
-
-void TFiff::WalkTags() {
-  TContentStream& stream = Stream();
-  const int64_t size = stream.Size();
-  FTags.clear();
-  int64_t position = 0;
-  while (position < size) {
-    TTagEntry e;
-    stream.SetPosition(position);
-    e.Position = static_cast<int32_t>(position);
-    e.Kind = ReadInt();
-    if (e.Kind > kResyncKind) {
-      e.Position = static_cast<int32_t>(position + 1);
-      stream.SetPosition(position + 1);
-      e.Kind = ReadInt();
-    }
-    e.Type = ReadInt();
-    e.Size = ReadInt();
-    e.Next = ReadInt();
-    const int64_t next = int64_t{e.Position} + e.Size + kHeaderBytes;
-    // A size word that does not move the walk forward ends it here.
-    if (next <= position) break;
-    FTags.push_back(e);
-    position = next;
-  }
-  FTagCount = static_cast<int32_t>(FTags.size());
-}
-
-const TTagEntry& TFiff::Tag(int32_t i) const {
-  if (i < 0 || i >= FTagCount) return kEmptyEntry;
-  return FTags[static_cast<size_t>(i)];
-}
-
-int16_t TFiff::ReadShort() {
-  uint8_t b[2];
-  Stream().Read(b, 2);
-  return static_cast<int16_t>(LoadBE16(b));
-}
-
-int32_t TFiff::ReadInt() {
-  uint8_t b[4];
-  Stream().Read(b, 4);
-  return static_cast<int32_t>(LoadBE32(b));
-}
-
-double TFiff::ReadFloat() {
-  uint8_t b[4];
-  Stream().Read(b, 4);
-  return static_cast<double>(LoadBEFloat(b));
-}
-
-uint8_t TFiff::ReadByte() { return Stream().ReadByte(); }
-
-void TFiff::ReadBytes(void* dst, size_t n) { Stream().Read(dst, n); }
-
-void TFiff::SeekData(int32_t i) { SeekTag(i, kHeaderBytes); }
-
-void TFiff::SeekTag(int32_t i, int32_t offset) {
-  Stream().SetPosition(int64_t{Tag(i).Position} + offset);
-}
-
-void TFiff::SetPosition(int64_t position) { Stream().SetPosition(position); }
-
-int64_t TFiff::Position() const {
-  return FOnDisk ? FFile->Position() : FMemory.Position();
-}
-
-int64_t TFiff::StreamSize() const { return FOnDisk ? FFile->Size() : FMemory.Size(); }
 
 }  // namespace quorvel

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <iterator>
 
+#include "fiff/codes.h"
 #include "fiff/fiff.h"
+#include "fiff/records.h"
 #include "fiff/tag_kinds.h"
 #include "platform/format.h"
 
@@ -18,9 +20,6 @@ constexpr int32_t kBadChannelUnused = -999;  // a slot no bad-channel tag filled
 constexpr int32_t kGoodChannel = -1;
 constexpr size_t kGoodnessSlots = 10;
 constexpr int32_t kMatrixTrailerBytes = 12;  // dimensions after a matrix's values
-// Fields of a channel information record, counted from the tag's header.
-constexpr int32_t kChannelKindOffset = 24;
-constexpr int32_t kCoilTypeOffset = 36;
 
 std::string Unsigned(int32_t value) { return std::to_string(static_cast<uint32_t>(value)); }
 
@@ -35,21 +34,6 @@ std::string BandpassLine(double highPass, double lowPass) {
 }
 
 }  // namespace
-
-std::string TFiff::TagText(int32_t i) {
-  SeekData(i);
-  return ReadString(Tag(i).Size);
-}
-
-int32_t TFiff::TagInt(int32_t i) {
-  SeekData(i);
-  return ReadInt();
-}
-
-double TFiff::TagFloat(int32_t i) {
-  SeekData(i);
-  return ReadFloat();
-}
 
 void TFiff::MakeSummary() {
   FLines.clear();
@@ -162,7 +146,7 @@ void TFiff::AddDigitizedPointSection() {
     if (k == kind::HpiSlopes) slopes_seen = true;
     // Points before the first HPI slopes are not counted.
     if (k != kind::DigPoint || !slopes_seen) continue;
-    switch (TagInt(i)) {
+    switch (ReadDigitizedPoint(*this, i).Kind) {
       case point::Cardinal: ++cardinal; break;
       case point::Hpi: ++hpi; break;
       case point::Eeg: ++eeg; break;
@@ -186,22 +170,18 @@ void TFiff::AddChannelSection() {
   for (int32_t i = 0; i < FTagCount; ++i) {
     const TTagEntry& e = Tag(i);
     if (e.Kind == kind::ChInfo) {
-      const int32_t scan = TagInt(i);
-      SeekTag(i, kChannelKindOffset);
-      const int32_t channel_kind = ReadInt();
-      SeekTag(i, kCoilTypeOffset);
-      const int32_t coil_type = ReadInt();
+      const TChannelInfo channel = ReadChannelInfo(*this, i);
       // A repeated set of channel information is not counted again.
-      if (scan <= highest_scan) continue;
-      highest_scan = scan;
-      const bool meg = channel_kind == chkind::Meg;
-      if (meg && coil_type == coil::Nm122) ++nm122;
-      else if (meg && coil_type == coil::Planar) ++pla;
-      else if (meg && coil_type == coil::Magnetometer) ++mag;
-      else if (channel_kind == chkind::Eeg) ++eeg;
-      else if (channel_kind == chkind::Stim) ++sti;
-      else if (channel_kind == chkind::Dipole) ++dip;
-      else if (channel_kind == chkind::Goodness) ++gof;
+      if (channel.ScanNo <= highest_scan) continue;
+      highest_scan = channel.ScanNo;
+      const bool meg = channel.Kind == chkind::Meg;
+      if (meg && channel.CoilType == coil::Nm122) ++nm122;
+      else if (meg && channel.CoilType == coil::Planar) ++pla;
+      else if (meg && channel.CoilType == coil::Magnetometer) ++mag;
+      else if (channel.Kind == chkind::Eeg) ++eeg;
+      else if (channel.Kind == chkind::Stim) ++sti;
+      else if (channel.Kind == chkind::Dipole) ++dip;
+      else if (channel.Kind == chkind::Goodness) ++gof;
       else ++other;
     } else if (e.Kind == kind::BadChannels) {
       // Entries beyond the table are ignored.

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "formats/double_columns.h"
+#include "matfile/mat_array.h"
 #include "platform/endian.h"
 #include "platform/error.h"
 #include "platform/format.h"
@@ -34,6 +34,11 @@ float AsSingle(double v) {
 double Magnitude(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
 
 }  // namespace
+
+void TBdip::LoadFile(const std::string& path) {
+  Stream.LoadFromFile(path);
+  FFileName = path;
+}
 
 float TBdip::ReadFloat() {
   uint8_t bytes[4];
@@ -79,22 +84,28 @@ std::string TBdip::ReportLine(int64_t i) {
   return line;
 }
 
+std::string TBdip::Refusal() const {
+  return "not a dipole file: its size of " + std::to_string(Stream.Size()) + " bytes is not a multiple of " +
+         std::to_string(kRecordSize);
+}
+
 void TBdip::WriteBinaryDP(TForm2& form2) {
   const int64_t count = DipoleCount();
   if (count > std::numeric_limits<int32_t>::max()) {
-    throw TFormatError("too many dipoles for one MAT-file matrix: " + std::to_string(count));
+    throw TFormatError("cannot convert " + FFileName + ": " + std::to_string(count) +
+                       " dipoles are too many for one MAT-file matrix");
   }
-  const auto columns = static_cast<int32_t>(count);
-  form2.BeginDoubleMatrix("binaryDP", columns, kMatrixRows);
-  WriteDoubleColumns(form2, columns, kMatrixRows, [this](int32_t i, double* v) {
+  TMatArray matrix(form2, TMatClass::Double, "binaryDP", static_cast<int32_t>(count), kMatrixRows);
+  for (int64_t i = 0; i < count; ++i) {
     const TDipoleRecord r = ReadDipole(i);
     // Positions are stored as read, unlike the report.
     const double mx = r.Mx * kNano, my = r.My * kNano, mz = r.Mz * kNano;
-    const double row[kMatrixRows] = {r.BeginTime * kMilli, r.EndTime * kMilli, r.X, r.Y, r.Z,
-                                     Magnitude(mx, my, mz), mx, my, mz, r.Goodness * kPercent,
-                                     r.ConfidenceVolume * kNano, r.ChiSquare, r.Probability};
-    std::copy(row, row + kMatrixRows, v);
-  });
+    const double column[kMatrixRows] = {r.BeginTime * kMilli, r.EndTime * kMilli, r.X, r.Y, r.Z,
+                                        Magnitude(mx, my, mz), mx, my, mz, r.Goodness * kPercent,
+                                        r.ConfidenceVolume * kNano, r.ChiSquare, r.Probability};
+    for (const double value : column) matrix.PutDouble(value);
+  }
+  matrix.Finish();
 }
 
 std::string DipoleOutputName(const std::string& path) {

@@ -27,9 +27,16 @@ class TBdip {
   // The caller loads the whole file into it (LoadFromFile); its position is
   // the read cursor.
   TMemoryStream Stream;
+  // The file loaded, for messages.
+  std::string FFileName;
+
+  // Loads path whole into Stream.
+  void LoadFile(const std::string& path);
 
   // True when the size is a multiple of 196 (an empty file holds no dipoles).
   bool IsValid() const { return Stream.Size() % kRecordSize == 0; }
+  // Why IsValid is false.
+  std::string Refusal() const;
   int64_t DipoleCount() const { return Stream.Size() / kRecordSize; }
 
   // A big-endian single at the position; advances by 4.

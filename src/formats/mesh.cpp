@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "formats/double_columns.h"
+#include "matfile/mat_array.h"
 #include "platform/error.h"
 #include "platform/format.h"
 
@@ -15,14 +15,6 @@ namespace {
 bool IsValueChar(uint8_t b) { return (b >= '0' && b <= '9') || b == '-' || b == '.'; }
 
 }  // namespace
-
-bool Tmesh::OpenMesh(TWindowServices& owner) {
-  TOpenDialogState dialog;
-  dialog.Filter = {{"mesh files (*.mesh)", "*.mesh"}};
-  if (!owner.ExecutePrivateDialog(dialog)) return false;
-  LoadMesh(dialog.FileName);
-  return true;
-}
 
 void Tmesh::LoadMesh(const std::string& path) {
   LoadFromFile(path);
@@ -155,14 +147,16 @@ float Tmesh::TriangleValue(int32_t triangle, int column) {
 }
 
 void Tmesh::WriteMeshMatrices(TForm2& form2) {
-  form2.BeginDoubleMatrix("NodesPts", FNodeCount, kValuesPerLine);
-  WriteDoubleColumns(form2, FNodeCount, kValuesPerLine, [this](int32_t c, double* v) {
-    for (int j = 0; j < kValuesPerLine; ++j) v[j] = NodeValue(c, j);
-  });
-  form2.BeginDoubleMatrix("triangle", FTriangleCount, kTriangleCorners);
-  WriteDoubleColumns(form2, FTriangleCount, kTriangleCorners, [this](int32_t c, double* v) {
-    for (int j = 0; j < kTriangleCorners; ++j) v[j] = TriangleValue(c, j);
-  });
+  TMatArray nodes(form2, TMatClass::Double, "NodesPts", FNodeCount, kValuesPerLine);
+  for (int32_t c = 0; c < FNodeCount; ++c) {
+    for (int j = 0; j < kValuesPerLine; ++j) nodes.PutDouble(NodeValue(c, j));
+  }
+  nodes.Finish();
+  TMatArray triangles(form2, TMatClass::Double, "triangle", FTriangleCount, kTriangleCorners);
+  for (int32_t c = 0; c < FTriangleCount; ++c) {
+    for (int j = 0; j < kTriangleCorners; ++j) triangles.PutDouble(TriangleValue(c, j));
+  }
+  triangles.Finish();
 }
 
 std::string MeshOutputName(const std::string& path) {

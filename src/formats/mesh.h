@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/core/window_services.h"
 #include "matfile/mat_writer.h"
 #include "platform/content_stream.h"
 
@@ -20,9 +19,6 @@ class Tmesh : public TMemoryStream {
   // A value that its line did not supply.
   static constexpr float kMissing = -9999.0f;
 
-  // Asks for a mesh file in a dialog of its own; false on cancel. Otherwise
-  // loads and indexes the chosen file (see LoadMesh).
-  bool OpenMesh(TWindowServices& owner);
   // Loads path whole and runs IndexLines. Throws TIoError when it cannot be
   // read and TFormatError when its counts cannot be read or ask for more
   // lines than the file has.

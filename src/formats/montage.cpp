@@ -2,18 +2,27 @@
 
 #include <vector>
 
-#include "platform/binary_file.h"
+#include "platform/file_handle.h"
 
 namespace quorvel {
 
+bool Tmtg::Refuse(const std::string& reason) {
+  FRefusal = reason;
+  return false;
+}
+
 bool Tmtg::LoadMontage(const std::string& path) {
-  if (path.find(".mtg") == std::string::npos) return false;
+  FRefusal.clear();
+  if (path.find(".mtg") == std::string::npos) return Refuse("not a montage file: its name has no \".mtg\"");
   {
-    const TInputFile file(path);
-    if (file.Size() > kMaxSize) return false;
+    const TFileHandle file(path);
+    if (file.Size() > kMaxSize) {
+      return Refuse("not a montage file: it has " + std::to_string(file.Size()) + " bytes, more than " +
+                    std::to_string(kMaxSize));
+    }
   }
   LoadFromFile(path);
-  if (ReadText(4) != "MTG_") return false;
+  if (ReadText(4) != "MTG_") return Refuse("not a montage file: it does not begin with \"MTG_\"");
   FFileName = path;
   Rewind();
   return true;

@@ -23,9 +23,14 @@ class Tmtg : public TMemoryStream {
 
   // The accepted montage file; empty until one is accepted.
   const std::string& FileName() const { return FFileName; }
+  // Why the last LoadMontage returned false.
+  const std::string& Refusal() const { return FRefusal; }
 
  private:
+  bool Refuse(const std::string& reason);
+
   std::string FFileName;
+  std::string FRefusal;
 };
 
 }  // namespace quorvel

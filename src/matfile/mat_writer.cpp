@@ -23,26 +23,33 @@ std::tm LocalNow() {
   return tm;
 }
 
-// Element sizes are 32-bit words in the file: refuse anything larger rather
-// than write a count that does not match the data.
-int32_t CheckedCount(uint64_t bytes, const std::string& name) {
-  if (bytes > 0x7FFFFFFFull) {
-    throw TFormatError("cannot write variable " + name + ": " + std::to_string(bytes) +
-                       " bytes do not fit a MAT-file element");
-  }
-  return static_cast<int32_t>(bytes);
-}
-
-uint64_t Product(int32_t a, int32_t b, int32_t c = 1) {
-  if (a < 0 || b < 0 || c < 0) throw TFormatError("negative array dimension");
-  return uint64_t(a) * uint64_t(b) * uint64_t(c);
-}
-
 uint64_t RoundUp8(uint64_t n) { return (n + 7) / 8 * 8; }
 
 }  // namespace
 
-TForm2::TForm2() : MatBuffer(kMatBufferSize), Now(LocalNow) {}
+TForm2::TForm2() : MatBuffer(kMatBufferSize), Now(LocalNow), FOutput(std::make_unique<TOutputFile>()) {}
+
+// Element sizes are 32-bit words in the file: refuse anything larger rather
+// than write a count that does not match the data.
+int32_t TForm2::CheckedCount(uint64_t bytes, const std::string& name) const {
+  if (bytes > 0x7FFFFFFFull) {
+    throw TFormatError("cannot write variable " + name + " to " + FOutput->Path() + ": " +
+                       std::to_string(bytes) + " bytes do not fit a MAT-file element");
+  }
+  return static_cast<int32_t>(bytes);
+}
+
+uint64_t TForm2::Elements(const std::string& name, int32_t a, int32_t b, int32_t c) const {
+  if (a < 0 || b < 0 || c < 0) {
+    throw TFormatError("cannot write variable " + name + " to " + FOutput->Path() +
+                       ": a dimension is negative");
+  }
+  return uint64_t(a) * uint64_t(b) * uint64_t(c);
+}
+
+TMatFileScope::TMatFileScope(TForm2& form2, const std::string& path) : FScope(form2.MatOutput(), path) {
+  form2.WriteMatHeader();
+}
 
 void TForm2::PutInt16(int16_t value, size_t offset) {
   StoreLE16(&MatBuffer[offset], static_cast<uint16_t>(value));
@@ -54,13 +61,13 @@ void TForm2::PutInt32(int32_t value, size_t offset) {
 
 void TForm2::PutDouble(size_t offset, double value) { StoreLEDouble(&MatBuffer[offset], value); }
 
-void TForm2::WriteBuffer(size_t n) { MatOutput.Write(MatBuffer.data(), n); }
+void TForm2::WriteBuffer(size_t n) { FOutput->Write(MatBuffer.data(), n); }
 
 void TForm2::WriteZeros(size_t n) {
   static const uint8_t zeros[8] = {};
   while (n > 0) {
     const size_t k = n < sizeof zeros ? n : sizeof zeros;
-    MatOutput.Write(zeros, k);
+    FOutput->Write(zeros, k);
     n -= k;
   }
 }
@@ -122,7 +129,7 @@ void TForm2::FillHeader3D(const std::string& name, int32_t columns, int32_t rows
 
 void TForm2::BeginMatrix2D(const std::string& name, int32_t columns, int32_t rows, int32_t mxClass,
                            int32_t miType, unsigned width) {
-  const uint64_t data = Product(rows, columns) * width;
+  const uint64_t data = Elements(name, rows, columns) * width;
   const int32_t total = CheckedCount(56 + RoundUp8(data), name);
   FillHeader2D(name, columns, rows);
   PutInt32(total, 4);
@@ -134,7 +141,7 @@ void TForm2::BeginMatrix2D(const std::string& name, int32_t columns, int32_t row
 
 void TForm2::BeginArray3D(const std::string& name, int32_t columns, int32_t rows, int32_t pages,
                           int32_t mxClass, int32_t miType, unsigned width) {
-  const uint64_t data = Product(rows, columns, pages) * width;
+  const uint64_t data = Elements(name, rows, columns, pages) * width;
   const int32_t total = CheckedCount(64 + RoundUp8(data), name);
   FillHeader3D(name, columns, rows, pages);
   PutInt32(total, 4);
@@ -170,7 +177,7 @@ void TForm2::BeginDoubleArray3D(const std::string& name, int32_t columns, int32_
 }
 
 void TForm2::BeginCellColumn(const std::string& name, int32_t count) {
-  const int32_t total = CheckedCount(48 + 72 * Product(count, 1), name);
+  const int32_t total = CheckedCount(48 + 72 * Elements(name, count, 1), name);
   FillHeader2D(name, count, 1);
   PutInt32(total, 4);
   PutInt32(mx::Cell, 16);
@@ -202,8 +209,8 @@ void TForm2::WriteCharVariable(const std::string& name, const std::string& text)
   const uint64_t length = text.size();
   const uint64_t total = RoundUp8(2 * length + 64);
   if (total > kMatBufferSize) {
-    throw TFormatError("cannot write variable " + name + ": text of " + std::to_string(length) +
-                       " characters is too long");
+    throw TFormatError("cannot write variable " + name + " to " + FOutput->Path() + ": text of " +
+                       std::to_string(length) + " characters is too long");
   }
   std::memset(MatBuffer.data(), 0, static_cast<size_t>(total));
   PutInt32(mi::Matrix, 0);

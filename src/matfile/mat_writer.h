@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/binary_file.h"
+#include "platform/output_file.h"
 
 namespace quorvel {
 
@@ -47,11 +47,13 @@ class TForm2 {
   // undefined until written.
   std::vector<uint8_t, TUninitializedAllocator<uint8_t>> MatBuffer;
   // The output file. It appears under its name only after CloseOutput.
-  TOutputFile MatOutput;
+  TOutputSink& MatOutput() { return *FOutput; }
+  // Replaces where the MAT-files go (tests put in sinks that fail on purpose).
+  void SetOutputSink(std::unique_ptr<TOutputSink> sink) { FOutput = std::move(sink); }
 
-  void CreateOutput(const std::string& path) { MatOutput.Create(path); }
-  void CloseOutput() { MatOutput.Commit(); }
-  void AbortOutput() noexcept { MatOutput.Abort(); }
+  void CreateOutput(const std::string& path) { FOutput->Create(path); }
+  void CloseOutput() { FOutput->Commit(); }
+  void AbortOutput() noexcept { FOutput->Abort(); }
 
   void PutInt16(int16_t value, size_t offset);
   void PutInt32(int32_t value, size_t offset);
@@ -89,6 +91,24 @@ class TForm2 {
   void BeginArray3D(const std::string& name, int32_t columns, int32_t rows, int32_t pages,
                     int32_t mxClass, int32_t miType, unsigned width);
   void PutName(const std::string& name, size_t offset);
+  // The product of the dimensions; a negative one is refused, naming the
+  // variable and the output file.
+  uint64_t Elements(const std::string& name, int32_t a, int32_t b, int32_t c = 1) const;
+  // A byte count that must fit an element's 32-bit size word.
+  int32_t CheckedCount(uint64_t bytes, const std::string& name) const;
+
+  std::unique_ptr<TOutputSink> FOutput;
+};
+
+// One MAT-file from its creation to its commit: creates the file and writes
+// the header; unless Commit is reached, the file is dropped when the scope ends.
+class TMatFileScope {
+ public:
+  TMatFileScope(TForm2& form2, const std::string& path);
+  void Commit() { FScope.Commit(); }
+
+ private:
+  TOutputScope FScope;
 };
 
 }  // namespace quorvel

@@ -1,11 +1,13 @@
 #pragma once
 // Read-only byte streams over a whole input file, read at a settable position.
-// Reads past the end of the content yield zero bytes, so a header cut short at
-// the end of a file reads as zeros instead of garbage.
+// Reads outside the content yield zero bytes, so a header cut short at the
+// end of a file reads as zeros instead of garbage.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/file_handle.h"
 
 namespace quorvel {
 
@@ -17,9 +19,13 @@ class TContentStream {
   int64_t Position() const { return FPosition; }
   void SetPosition(int64_t position) { FPosition = position; }
 
-  // Reads n bytes at the position into dst and advances the position by n.
+  // Reads n bytes at the position into dst and advances the position by n;
+  // bytes outside the content are zeros. Never writes more than n bytes.
   void Read(void* dst, size_t n);
   uint8_t ReadByte();
+
+  // How many of the n bytes from pos lie inside the content.
+  int64_t BytesInside(int64_t pos, int64_t n) const;
 
  protected:
   // Copies the bytes [pos, pos + n) that lie inside the content; the caller
@@ -56,9 +62,8 @@ class TMemoryStream : public TContentStream {
  private:
   const uint8_t* FData = nullptr;
   int64_t FSize = 0;
-  void* FMapping = nullptr;  // set when FData is a mapping
-  int FFd = -1;              // the mapped file, for large reads
-  std::string FPath;
+  void* FMapping = nullptr;              // set when FData is a mapping
+  std::unique_ptr<TFileHandle> FFile;    // the mapped file, for large reads
   std::vector<uint8_t> FBytes;
 };
 
@@ -68,22 +73,15 @@ class TFileStream : public TContentStream {
  public:
   // Opens path read-only; throws TIoError.
   explicit TFileStream(const std::string& path);
-  ~TFileStream() override;
-  TFileStream(const TFileStream&) = delete;
-  TFileStream& operator=(const TFileStream&) = delete;
 
-  int64_t Size() const override { return FSize; }
-  const std::string& Path() const { return FPath; }
+  int64_t Size() const override { return FFile.Size(); }
+  const std::string& Path() const { return FFile.Path(); }
 
  protected:
   void ReadInside(int64_t pos, uint8_t* dst, size_t n) override;
 
  private:
-  void ReadDirect(int64_t pos, uint8_t* dst, size_t n);
-
-  std::string FPath;
-  int FFd = -1;
-  int64_t FSize = 0;
+  TFileHandle FFile;
   std::vector<uint8_t> FCache;
   int64_t FCacheStart = 0;
   size_t FCacheLength = 0;

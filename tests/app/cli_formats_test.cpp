@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/core/cli.h"
-#include "platform/binary_file.h"
+#include "platform/output_file.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
 

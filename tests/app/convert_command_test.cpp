@@ -8,7 +8,7 @@
 
 #include "app/core/commands.h"
 #include "fiff/fiff.h"
-#include "platform/binary_file.h"
+#include "platform/output_file.h"
 #include "platform/error.h"
 #include "support/fiff_builder.h"
 #include "support/mat_reader.h"

@@ -58,9 +58,10 @@ TEST_F(SummaryCommandTest, UnusableFilesAreNamedAndTheOthersStillShown) {
   const TRun run = RunQuorvel({"summary", Dir.File("missing.fif"), Dir.File("plain.dat"), Dir.Path(), Dir.File("b.fif")});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, LogText(Dir.File("b.fif")));
-  EXPECT_EQ(run.Err, "quorvel: " + Dir.File("missing.fif") + ": no such file\n" + "quorvel: " +
-                         Dir.File("plain.dat") + ": not a FIFF file\n" + "quorvel: " + Dir.Path() +
-                         ": is a folder\n");
+  EXPECT_EQ(run.Err, "quorvel: " + Dir.File("missing.fif") + ": no summary (no such file)\n" + "quorvel: " +
+                         Dir.File("plain.dat") +
+                         ": no summary (not a FIFF file: it does not begin with a FIFF file identifier)\n" +
+                         "quorvel: " + Dir.Path() + ": no summary (is a folder)\n");
 }
 
 TEST_F(SummaryCommandTest, NoFileIsAUsageError) { EXPECT_EQ(RunQuorvel({"summary"}).Status, 2); }

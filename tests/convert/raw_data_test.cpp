@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "support/expect_throw.h"
 #include <matio.h>
 
 #include <cmath>
@@ -171,13 +173,10 @@ TEST(RawData, RefusesBuffersItCannotStoreAndWritesNothing) {
     c.Build(b);
     b.WriteTo(dir.File("run1.fif"));
     TScriptedWindow window;
-    try {
-      ConvertWithMax(dir.File("run1.fif"), 300000000, window);
-      ADD_FAILURE() << c.Name << ": converted";
-    } catch (const TFormatError& e) {
-      EXPECT_NE(std::string(e.what()).find(dir.File("run1.fif")), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.Reason), std::string::npos) << e.what();
-    }
+    EXPECT_THROW_MSG(ConvertWithMax(dir.File("run1.fif"), 300000000, window), TFormatError,
+                     "cannot convert " + dir.File("run1.fif") + ": ")
+        << c.Name;
+    EXPECT_THROW_MSG(ConvertWithMax(dir.File("run1.fif"), 300000000, window), TFormatError, c.Reason) << c.Name;
     EXPECT_EQ(ListFolder(dir.Path()), "run1.fif") << c.Name;
     EXPECT_TRUE(window.CaptionHistory.empty()) << c.Name;
   }

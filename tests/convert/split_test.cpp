@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/form1_rules.h"
 #include "convert/conversion.h"
 #include "platform/error.h"
 #include "raw_fixture.h"
@@ -96,9 +97,9 @@ TEST(Split, CaptionCountsSecondsAfreshInEveryFileAndIsRestored) {
   TScriptedWindow window;
   ConvertWithMax(WriteRecording(dir), 20, window);
   EXPECT_EQ(window.CaptionHistory,
-            (std::vector<std::string>{"saving...0.3sec", "saving...0.6sec", "Quorvel 4.3.3", "saving...1.0sec",
-                                      "Quorvel 4.3.3", "saving...0.3sec", "Quorvel 4.3.3"}));
-  EXPECT_EQ(window.Caption, "Quorvel 4.3.3");
+            (std::vector<std::string>{"saving...0.3sec", "saving...0.6sec", kForm1Caption, "saving...1.0sec",
+                                      kForm1Caption, "saving...0.3sec", kForm1Caption}));
+  EXPECT_EQ(window.Caption, kForm1Caption);
 }
 
 TEST(Split, FileWithoutDataBuffersGivesOneFileWithoutRawData) {

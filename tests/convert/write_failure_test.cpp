@@ -1,19 +1,67 @@
+// A conversion that fails while writing leaves no partial file: the files
+// finished before the failure stay, the one being written is gone.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "convert/conversion.h"
 #include "platform/error.h"
 #include "raw_fixture.h"
+#include "support/expect_throw.h"
+#include "support/failing_output.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
 namespace {
 
 using namespace test;
+using TFault = TFailingOutput::TFault;
+
+// Two portions when split at 1 byte: a buffer of 4 bytes, then one of 80,000.
+void WriteTwoPortions(const std::string& path) {
+  TFiffBuilder b;
+  AddChannels(b, 2, 1000.0f);
+  AddBuffers(b, 2, {1, 20000});
+  b.WriteTo(path);
+}
+
+TEST(WriteFailure, EachFaultLeavesNoPartialFileAndKeepsFinishedOnes) {
+  struct {
+    const char* Name;
+    TFault Fault;
+    int FailingFile;
+    int64_t FailingWrite;
+    int64_t MaxBytes;
+    const char* Failing;   // the file the error names
+    const char* Action;    // what the error says failed
+    const char* Left;
+  } cases[] = {
+      {"first write", TFault::Write, 1, 1, 300000000, "run1.mat", "write", "run1.fif"},
+      {"a write of the raw data", TFault::Write, 1, 8, 300000000, "run1.mat", "write", "run1.fif"},
+      {"close", TFault::Close, 1, 0, 300000000, "run1.mat", "close", "run1.fif"},
+      {"rename", TFault::Rename, 1, 0, 300000000, "run1.mat", "create", "run1.fif"},
+      {"write of the second file", TFault::Write, 2, 3, 1, "run1_02.mat", "write", "run1.fif run1_01.mat"},
+      {"rename of the second file", TFault::Rename, 2, 0, 1, "run1_02.mat", "create", "run1.fif run1_01.mat"},
+  };
+  for (const auto& c : cases) {
+    TTempDir dir;
+    WriteTwoPortions(dir.File("run1.fif"));
+    TFiff fiff;
+    ASSERT_TRUE(fiff.LoadFile(dir.File("run1.fif")));
+    TForm2 form2;
+    form2.SetOutputSink(std::make_unique<TFailingOutput>(c.Fault, c.FailingFile, c.FailingWrite));
+    TScriptedWindow window;
+    EXPECT_THROW_MSG(TConversion(fiff, form2, window, c.MaxBytes).Run(), TIoError,
+                     std::string("cannot ") + c.Action + " " + dir.File(c.Failing) + ": ")
+        << c.Name;
+    EXPECT_EQ(ListFolder(dir.Path()), c.Left) << c.Name;
+    EXPECT_EQ(window.Caption, kForm1Caption) << c.Name;
+  }
+}
 
 // Limits the size of files this process writes, so that a write beyond it
 // fails with EFBIG as on a full disk; restores the limit when it ends.
@@ -36,33 +84,15 @@ class TFileSizeLimit {
   void (*FOldHandler)(int) = nullptr;
 };
 
-TEST(WriteFailure, LeavesNoPartialFileAndKeepsFinishedOnes) {
-  struct {
-    int64_t MaxBytes;
-    const char* Failing;
-    const char* Left;
-  } cases[] = {
-      {300000000, "run1.mat", "run1.fif"},
-      {1, "run1_02.mat", "run1.fif run1_01.mat"},  // the first portion is one small buffer
-  };
-  for (const auto& c : cases) {
-    TTempDir dir;
-    TFiffBuilder b;
-    AddChannels(b, 2, 1000.0f);
-    AddBuffers(b, 2, {1, 20000});  // 4 bytes, then 80,000 bytes
-    b.WriteTo(dir.File("run1.fif"));
-    TScriptedWindow window;
-    try {
-      TFileSizeLimit limit(40000);
-      ConvertWithMax(dir.File("run1.fif"), c.MaxBytes, window);
-      ADD_FAILURE() << c.Failing << " was written whole";
-    } catch (const TIoError& e) {
-      EXPECT_NE(std::string(e.what()).find("cannot write " + dir.File(c.Failing) + ": "), std::string::npos)
-          << e.what();
-      EXPECT_NE(std::string(e.what()).find(OsReason(EFBIG)), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(ListFolder(dir.Path()), c.Left);
-  }
+// The real file system refusing a write, as a full disk does.
+TEST(WriteFailure, FullDiskIsReportedWithTheSystemsReason) {
+  TTempDir dir;
+  WriteTwoPortions(dir.File("run1.fif"));
+  TScriptedWindow window;
+  TFileSizeLimit limit(40000);
+  EXPECT_THROW_MSG(ConvertWithMax(dir.File("run1.fif"), 300000000, window), TIoError,
+                   "cannot write " + dir.File("run1.mat") + ": " + OsReason(EFBIG));
+  EXPECT_EQ(ListFolder(dir.Path()), "run1.fif");
 }
 
 TEST(WriteFailure, FolderThatCannotBeWrittenIntoIsNamed) {
@@ -78,14 +108,8 @@ TEST(WriteFailure, FolderThatCannotBeWrittenIntoIsNamed) {
   std::filesystem::remove_all(folder);
   TForm2 form2;
   TScriptedWindow window;
-  try {
-    TConversion(fiff, form2, window, 300000000).Run();
-    FAIL() << "converted into a missing folder";
-  } catch (const TIoError& e) {
-    EXPECT_NE(std::string(e.what()).find("cannot create " + folder + "/run1.mat: " + OsReason(ENOENT)),
-              std::string::npos)
-        << e.what();
-  }
+  EXPECT_THROW_MSG(TConversion(fiff, form2, window, 300000000).Run(), TIoError,
+                   "cannot create " + folder + "/run1.mat: " + OsReason(ENOENT));
   EXPECT_EQ(ListFolder(dir.Path()), "");
 }
 

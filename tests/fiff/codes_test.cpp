@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "fiff/codes.h"
 #include "fiff/fiff.h"
 #include "support/loaded_fiff.h"
 
@@ -28,7 +29,7 @@ class TOneValue {
   std::unique_ptr<TFiff> FFiff;
 };
 
-using TCodeReader = std::string (TFiff::*)();
+using TCodeReader = std::string (TTagSource::*)();
 
 struct TNameCase {
   const char* Table;
@@ -128,7 +129,7 @@ TEST(BlockKindTextTest, EveryKindAndGaps) {
       {400, "vol info"},      {999, "root"},            {0, "???"},
       {-100, "???"},
   };
-  for (const auto& [code, text] : cases) EXPECT_EQ(TFiff::BlockKindText(code), text) << code;
+  for (const auto& [code, text] : cases) EXPECT_EQ(BlockKindText(code), text) << code;
 }
 
 TEST(HexTextTest, EightUpperCaseDigitsOfTheBitPattern) {
@@ -136,7 +137,7 @@ TEST(HexTextTest, EightUpperCaseDigitsOfTheBitPattern) {
       {0, "00000000"},       {255, "000000FF"},        {-1, "FFFFFFFF"},
       {INT32_MIN, "80000000"}, {0x1234ABCD, "1234ABCD"}, {INT32_MAX, "7FFFFFFF"},
   };
-  for (const auto& [value, text] : cases) EXPECT_EQ(TFiff::HexText(value), text) << value;
+  for (const auto& [value, text] : cases) EXPECT_EQ(HexText(value), text) << value;
 }
 
 struct TStringCase {
@@ -155,6 +156,9 @@ TEST(ReadStringTest, KeepsBytes32To127AndConsumesExactlyN) {
       {{'A', 'B', 'C', 'D'}, 2, "AB", 2},  // no terminator needed, n bounds it
       {{'A'}, 0, "", 0},
       {{'A'}, -5, "", 0},
+      // A count far beyond the file: the bytes it holds, at once, not a loop
+      // over two billion bytes that are not there.
+      {{'h', 'i'}, 2147483647, "hi", 2147483647},
   };
   for (const TStringCase& c : cases) {
     TTempDir dir;
@@ -187,7 +191,7 @@ TEST(SecondsDateTextTest, NineHoursAfterUtcWithWrapAndMidnightRule) {
 
 TEST(SecondsDateTextTest, FieldsAreThoseOfTheShiftedMoment) {
   // 2005-03-14 20:00 UTC is shown on the 15th.
-  const TDateTimeFields f = TFiff::SecondsMoment(1110844800 - 4 * 3600);
+  const TDateTimeFields f = SecondsMoment(1110844800 - 4 * 3600);
   EXPECT_EQ(f.Year, 2005);
   EXPECT_EQ(f.Month, 3);
   EXPECT_EQ(f.Day, 15);

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "support/expect_throw.h"
 #include <unistd.h>
 
 #include <climits>
@@ -173,13 +175,8 @@ TEST(FiffLoad, RefusesFilesBeyond32BitPositions) {
   TTempDir dir;
   const std::string path = WriteFixture(dir, TFiffBuilder(), 2147483648LL);
   TFiff fiff;
-  try {
-    fiff.LoadFile(path);
-    FAIL() << "loaded a file of 2,147,483,648 bytes";
-  } catch (const TFormatError& e) {
-    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("32-bit positions"), std::string::npos) << e.what();
-  }
+  EXPECT_THROW_MSG(fiff.LoadFile(path), TFormatError, "cannot read " + path + ": ");
+  EXPECT_THROW_MSG(fiff.LoadFile(path), TFormatError, "32-bit positions");
 }
 
 // The walk over what follows the identifier (at byte 36).

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expect_throw.h"
+
 #include <string>
 #include <vector>
 
 #include "app/core/commands.h"
-#include "platform/binary_file.h"
+#include "platform/output_file.h"
 #include "platform/error.h"
 #include "support/mat_reader.h"
 #include "support/scripted_window.h"
@@ -124,15 +126,9 @@ class MeshErrors : public TMeshFixture, public ::testing::WithParamInterface<TEr
 
 TEST_P(MeshErrors, NamesFileAndLineAndLeavesNoMatFile) {
   const TErrorCase& c = GetParam();
-  try {
-    Convert("bad.mesh", c.Content);
-    FAIL() << "no error";
-  } catch (const TError& e) {
-    const std::string message = e.what();
-    EXPECT_NE(message.find(Dir.File("bad.mesh")), std::string::npos) << message;
-    EXPECT_NE(message.find(c.Where), std::string::npos) << message;
-    EXPECT_NE(message.find(c.Reason), std::string::npos) << message;
-  }
+  EXPECT_THROW_MSG(Convert("bad.mesh", c.Content), TError,
+                   "cannot read mesh file " + Dir.File("bad.mesh") + ": " + c.Where);
+  EXPECT_THROW_MSG(Convert("bad.mesh", c.Content), TError, c.Reason);
   EXPECT_EQ(test::ListFolder(Dir.Path()), "bad.mesh");
   EXPECT_TRUE(Window.Log.empty());
 }

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/binary_file.h"
+#include "platform/output_file.h"
 #include "platform/error.h"
 #include "support/temp_dir.h"
 

@@ -67,7 +67,7 @@ class Form1Test : public ::testing::Test {
 
 TEST_F(Form1Test, StartsWithCaptionPlaceAndControls) {
   auto form = MakeForm();
-  EXPECT_EQ(form->windowTitle(), "Quorvel 4.3.3");
+  EXPECT_EQ(form->windowTitle(), kForm1Caption);
   EXPECT_EQ(form->geometry(), QRect(193, 107, 356, 289));
   EXPECT_EQ(form->Memo1->geometry(), QRect(0, 24, 345, 233));
   EXPECT_EQ(form->BitBtn1->geometry(), QRect(0, 0, 41, 25));
@@ -223,7 +223,7 @@ TEST_F(Form1Test, ConvertButtonConvertsAndRestoresTheCaption) {
   QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
 
   EXPECT_TRUE(captionDuringCommand.startsWith("saving...")) << captionDuringCommand.toStdString();
-  EXPECT_EQ(form->windowTitle(), "Quorvel 4.3.3");
+  EXPECT_EQ(form->windowTitle(), kForm1Caption);
   EXPECT_TRUE(std::filesystem::exists(Temp.File("run1.mat")));
   const std::vector<std::string> log = Lines(form->Memo1);
   ASSERT_GE(log.size(), 3u);
@@ -243,7 +243,7 @@ TEST_F(Form1Test, CommandErrorIsShownAndTheWindowStaysUsable) {
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_NE(Messages[0].find("bad.fif"), std::string::npos) << Messages[0];
   EXPECT_NE(Messages[0].find("channel count of 0"), std::string::npos) << Messages[0];
-  EXPECT_EQ(form->windowTitle(), "Quorvel 4.3.3");
+  EXPECT_EQ(form->windowTitle(), kForm1Caption);
   EXPECT_FALSE(std::filesystem::exists(Temp.File("bad.mat")));
 
   QTest::mouseClick(form->BitBtn4, Qt::LeftButton);

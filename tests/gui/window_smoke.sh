@@ -1,9 +1,10 @@
 #!/bin/sh
 # Starts the real window on a virtual X display and checks that a window with
-# the caption "Quorvel 4.3.3" maps there at its start size. Needs Xvfb
+# the program's caption (e.g. "Quorvel 4.3.3") maps there at its start size. Needs Xvfb
 # (package xvfb) and xwininfo (package x11-utils).
 set -u
-quorvel=${1:?usage: window_smoke.sh PATH-TO-QUORVEL}
+quorvel=${1:?usage: window_smoke.sh PATH-TO-QUORVEL CAPTION}
+caption=${2:?usage: window_smoke.sh PATH-TO-QUORVEL CAPTION}
 for tool in Xvfb xwininfo; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "window_smoke: $tool is missing; install the packages xvfb and x11-utils" >&2
@@ -48,13 +49,13 @@ export DISPLAY
 
 QT_QPA_PLATFORM=xcb "$quorvel" 2>"$work/quorvel.log" &
 app=$!
-viewable='xwininfo -name "Quorvel 4.3.3" 2>/dev/null | grep -q "Map State: IsViewable" || ! kill -0 $app 2>/dev/null'
+viewable='xwininfo -name "$caption" 2>/dev/null | grep -q "Map State: IsViewable" || ! kill -0 $app 2>/dev/null'
 if ! wait_for "$viewable" || ! kill -0 $app 2>/dev/null; then
-  echo "window_smoke: no viewable window \"Quorvel 4.3.3\" appeared" >&2
+  echo "window_smoke: no viewable window \"$caption\" appeared" >&2
   cat "$work/quorvel.log" >&2
   exit 1
 fi
-info=$(xwininfo -name "Quorvel 4.3.3")
+info=$(xwininfo -name "$caption")
 echo "$info"
 if ! echo "$info" | grep -q "Width: 356" || ! echo "$info" | grep -q "Height: 289"; then
   echo "window_smoke: the window is not 356 x 289" >&2

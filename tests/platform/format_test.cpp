@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expect_throw.h"
+
 #include "platform/error.h"
 
 namespace quorvel {
@@ -69,12 +71,7 @@ TEST(StrToInt, ConvertsDecimalText) {
 
 TEST(StrToInt, RefusesBadTextNamingIt) {
   for (const char* text : {"", "abc", "12x", "1.5", "2147483648", "-2147483649", "0x10", "+"}) {
-    try {
-      StrToInt(text);
-      ADD_FAILURE() << "accepted '" << text << "'";
-    } catch (const TConvertError& e) {
-      EXPECT_NE(std::string(e.what()).find(std::string("'") + text + "'"), std::string::npos) << e.what();
-    }
+    EXPECT_THROW_MSG(StrToInt(text), TConvertError, std::string("'") + text + "'");
   }
 }
 
@@ -86,12 +83,7 @@ TEST(StrToFloat, ConvertsDecimalText) {
 
 TEST(StrToFloat, RefusesBadTextNamingIt) {
   for (const char* text : {"", "abc", "1.5.2", "1,5", "0x10", "inf", "nan", "1e999", "--1"}) {
-    try {
-      StrToFloat(text);
-      ADD_FAILURE() << "accepted '" << text << "'";
-    } catch (const TConvertError& e) {
-      EXPECT_NE(std::string(e.what()).find(std::string("'") + text + "'"), std::string::npos) << e.what();
-    }
+    EXPECT_THROW_MSG(StrToFloat(text), TConvertError, std::string("'") + text + "'");
   }
 }
 

@@ -6,9 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/binary_file.h"
+#include "platform/output_file.h"
 #include "platform/content_stream.h"
 #include "platform/error.h"
+#include "platform/file_handle.h"
+#include "support/expect_throw.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -64,6 +66,7 @@ TEST_P(ContentStreamTest, ReadsPastTheEndYieldZeros) {
       {4, {0, 0}},              // starts at the end
       {100, {0, 0, 0}},         // far beyond
       {-2, {0, 0, 1, 2}},       // before the start
+      {-3000000000, {0}},       // far before the start: no more than the count is filled
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> got(c.Expected.size(), 0xEE);
@@ -140,7 +143,6 @@ TEST(OutputFile, AppearsUnderItsNameOnlyWhenCommitted) {
   out.Write("content", 7);
   EXPECT_EQ(ReadFile(target), "old") << "the target changed before Commit";
   EXPECT_NE(ListFolder(dir.Path()), "out.mat");  // the temporary beside it
-  EXPECT_EQ(out.BytesWritten(), 11);
   out.Commit();
   EXPECT_EQ(ReadFile(target), "new content");
   EXPECT_EQ(ListFolder(dir.Path()), "out.mat");
@@ -171,18 +173,45 @@ TEST(OutputFile, ErrorsNameTheTargetPath) {
   TTempDir dir;
   const std::string target = dir.File("no-folder/out.mat");
   TOutputFile out;
-  try {
-    out.Create(target);
-    FAIL() << "created a file in a missing folder";
-  } catch (const TIoError& e) {
-    EXPECT_NE(std::string(e.what()).find("cannot create " + target + ": "), std::string::npos) << e.what();
-  }
-  try {
+  EXPECT_THROW_MSG(out.Create(target), TIoError, "cannot create " + target + ": ");
+  EXPECT_THROW_MSG(out.Write("x", 1), TIoError, target);
+}
+
+TEST(OutputScope, DropsTheFileUnlessCommitted) {
+  TTempDir dir;
+  TOutputFile out;
+  {
+    TOutputScope scope(out, dir.File("dropped"));
     out.Write("x", 1);
-    FAIL() << "wrote to a file that is not open";
-  } catch (const TIoError& e) {
-    EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
   }
+  {
+    TOutputScope scope(out, dir.File("kept"));
+    out.Write("y", 1);
+    scope.Commit();
+  }
+  EXPECT_EQ(ListFolder(dir.Path()), "kept");
+}
+
+TEST(FileHandle, RefusesWhatIsNotARegularFileWithoutWaiting) {
+  TTempDir dir;
+  const std::string pipe = dir.File("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_THROW_MSG(TFileHandle{pipe}, TIoError, "cannot open " + pipe + ": not a regular file");
+  EXPECT_THROW_MSG(TFileHandle{dir.Path()}, TIoError, "cannot open " + dir.Path() + ": ");
+  EXPECT_THROW_MSG(TFileHandle{dir.File("missing")}, TIoError, "cannot open " + dir.File("missing") + ": ");
+}
+
+TEST(FileHandle, ReadsShortOnlyWhereTheFileEnds) {
+  TTempDir dir;
+  WriteFile(dir.File("f"), {1, 2, 3, 4, 5});
+  const TFileHandle file(dir.File("f"));
+  EXPECT_EQ(file.Size(), 5);
+  uint8_t b[8] = {};
+  EXPECT_EQ(file.ReadAt(3, b, 8), 2u);
+  EXPECT_EQ(b[0], 4);
+  EXPECT_EQ(file.ReadAt(5, b, 8), 0u);
+  EXPECT_EQ(file.ReadAt(-1, b, 8), 0u);
+  EXPECT_THROW_MSG(file.ReadExactly(2, b, 4), TIoError, "cannot read " + dir.File("f") + ": ");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/form1_rules.h"
 #include "app/core/window_services.h"
 
 namespace quorvel::test {
@@ -17,7 +18,7 @@ class TScriptedWindow : public TWindowServices {
   std::deque<std::vector<std::string>> DialogAnswers;
   // Dialog states seen at each Execute (filter and options as set by the command).
   std::vector<TOpenDialogState> DialogsShown;
-  std::string Caption = "Quorvel 4.3.3";
+  std::string Caption = kForm1Caption;
   std::vector<std::string> CaptionHistory;
   std::string MaxSize = "300";
   bool Developer = false;

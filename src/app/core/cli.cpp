@@ -1,7 +1,6 @@
 #include "app/core/cli.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,33 +76,6 @@ TParsedArgs SplitArgs(const std::vector<std::string>& args, const std::vector<st
     }
   }
   return parsed;
-}
-
-std::vector<std::string> UsableFiles(const std::vector<std::string>& files, std::ostream& err, int& status) {
-  std::vector<std::string> usable;
-  for (const std::string& file : files) {
-    std::error_code ec;
-    const auto kind = std::filesystem::status(file, ec).type();
-    if (kind == std::filesystem::file_type::regular) {
-      usable.push_back(file);
-      continue;
-    }
-    const char* reason = kind == std::filesystem::file_type::not_found ? "no such file"
-                         : ec                                           ? "cannot be read"
-                                                                        : "not a regular file";
-    err << "quorvel: " << file << ": " << reason << "\n";
-    status = kExitFailed;
-  }
-  return usable;
-}
-
-int RunGuarded(std::ostream& err, const std::function<int()>& work) {
-  try {
-    return work();
-  } catch (const std::exception& e) {
-    err << "quorvel: " << e.what() << "\n";
-    return kExitFailed;
-  }
 }
 
 int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal) {

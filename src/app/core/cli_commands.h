@@ -1,16 +1,21 @@
 #pragma once
 // The commands of the command line and what they share. Each command is one
 // function taking the words after its name; cli.cpp lists them in its table.
+// They name their files and call the running parts (file_commands.h)
+// directly: no dialogs.
 #include <functional>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "app/core/file_commands.h"
 
 namespace quorvel {
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // some file could not be used, or a command stopped
+inline constexpr int kExitFailed = 1;  // some file could not be used
 inline constexpr int kExitUsage = 2;
 
 struct TCommandLine {
@@ -31,13 +36,13 @@ struct TParsedArgs {
 };
 TParsedArgs SplitArgs(const std::vector<std::string>& args, const std::vector<std::string>& optionsWithValue);
 
-// The files that exist as regular files, in order; each other one is named on
-// stderr with the reason, and status becomes kExitFailed.
-std::vector<std::string> UsableFiles(const std::vector<std::string>& files, std::ostream& err, int& status);
-
-// Runs a command's work; an exception it throws is shown on stderr and gives
-// kExitFailed (the files finished before it stay).
-int RunGuarded(std::ostream& err, const std::function<int()>& work);
+// Runs one file's work for each file in turn. A refused file is named on
+// stderr with what was not done and why ("PATH: not converted (REASON)"), an
+// error by its message; either makes the status kExitFailed, and the other
+// files are still handled. Returns the status and the outcome of each file.
+using TFileWork = std::function<TOutcome(const std::string& path)>;
+int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const std::string& notDone,
+                const TFileWork& work, std::vector<TOutcome>* outcomes = nullptr);
 
 // The commands.
 int RunConvertCommand(TCommandLine& line);

@@ -1,7 +1,6 @@
 #include "app/core/commands.h"
 
 #include "convert/conversion.h"
-#include "formats/montage.h"
 
 namespace quorvel {
 
@@ -13,45 +12,38 @@ std::string BareFileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-
 }  // namespace
-
-std::string ExtensionText(const std::string& path) {
-  const auto dot = path.rfind('.');
-  return dot == std::string::npos ? path : path.substr(dot);
-}
-
-void TForm1Commands::ShowSummary(TFiff& fiff) {
-  Window.ClearLog();
-  fiff.MakeSummary();
-  for (const std::string& line : fiff.FLines) Window.AddLogLine(line);
-}
 
 void TForm1Commands::ConvertToMat(TFiff& fiff) {
   quorvel::ConvertToMat(fiff, Form2, Window.MaxSizeCaption(), Window);
 }
 
-bool TForm1Commands::ConvertEntry(const std::string& path) {
-  const std::string extension = ExtensionText(path);
-  if (extension.starts_with(".bdi")) {
-    TBdip bdip;
-    bdip.Stream.LoadFromFile(path);
-    if (!bdip.IsValid()) return false;
-    ConvertBdip(bdip, path);
-  } else if (extension.starts_with(".mtg")) {
-    // A refused montage file stays in the closing list.
-    Tmtg montage;
-    if (montage.LoadMontage(path)) Window.ShowMessage(montage.FileName());
-  } else if (extension.starts_with(".mesh")) {
-    // The mesh command asks for its file itself.
-    ConvertMesh();
-  } else {
-    TFiff fiff;
-    if (!fiff.LoadFile(path)) return false;
-    ShowSummary(fiff);
-    ConvertToMat(fiff);
-  }
+bool TForm1Commands::OpenMesh(std::string& path) {
+  TOpenDialogState dialog;
+  dialog.Filter = {{"mesh files (*.mesh)", "*.mesh"}};
+  if (!Window.ExecutePrivateDialog(dialog)) return false;
+  path = dialog.FileName;
   return true;
+}
+
+void TForm1Commands::ConvertMesh() {
+  std::string path;
+  if (OpenMesh(path)) Files.ConvertMesh(path);
+}
+
+bool TForm1Commands::ConvertEntry(const std::string& path) {
+  switch (KindOf(path)) {
+    case TFileKind::Mesh:
+      // The mesh command asks for its file itself; the entry is not passed on.
+      ConvertMesh();
+      return true;
+    case TFileKind::Montage:
+      // A refused montage file stays in the closing list.
+      Files.CheckMontage(path);
+      return true;
+    default:
+      return Files.ConvertFile(path, Window.MaxSizeCaption()).Done;
+  }
 }
 
 void TForm1Commands::ConvertFiles() {

@@ -67,7 +67,7 @@ const std::vector<std::string>& AboutLines() {
       "occurs",
       "try 6th button with red disk image.",
       "",
-      "Quorvel 4.3.3",
+      kForm1Caption,
       "Converts FIFF files into MATLAB MAT-files.",
       "Written in C++20 with Qt 6 for Linux.",
       " ",

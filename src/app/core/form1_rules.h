@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "platform/memory_status.h"
+#include "quorvel_version.h"
 
 namespace quorvel {
 
-inline constexpr const char* kForm1Caption = "Quorvel 4.3.3";
+inline constexpr const char* kForm1Caption = "Quorvel " QUORVEL_VERSION;
 
 // The window's outer size: its size with the frame the window manager adds.
 struct TWindowSize {

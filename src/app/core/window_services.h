@@ -1,18 +1,19 @@
 #pragma once
-// What the commands of the main window use of the window. The Qt window, the
-// command line and the tests each implement it; no command touches Qt.
+// What the commands of the main window use of the window: besides the log and
+// the caption, the dialogs that choose files and the window's settings. The
+// Qt window and the tests' scripted window implement it; no command touches Qt.
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include "convert/progress.h"
+#include "app/core/command_output.h"
 
 namespace quorvel {
 
-// The developer marker file of both fronts: developer mode is on while it
-// exists. Tests give the services another path.
+// The developer marker file: developer mode is on while it exists. Tests give
+// the services another path.
 inline constexpr const char* kDeveloperMarkerPath = "/etc/quorvel/developer";
 
 // Tested afresh on every call: the marker may come and go while the program runs.
@@ -37,12 +38,8 @@ struct TOpenDialogState {
   bool Has(TOption option) const { return (Options & option) != 0; }
 };
 
-class TWindowServices : public TCaptionSink {
+class TWindowServices : public TCommandOutput {
  public:
-  // The log.
-  virtual void AddLogLine(const std::string& line) = 0;
-  virtual void ClearLog() = 0;
-
   // The shared open dialog: its state, and showing it modally. Execute fills
   // Files and FileName and returns true, or returns false on cancel.
   virtual TOpenDialogState& OpenDialog() = 0;
@@ -52,9 +49,6 @@ class TWindowServices : public TCaptionSink {
   // file-type list of dialog; fills dialog.Files and dialog.FileName and
   // returns true, or returns false on cancel.
   virtual bool ExecutePrivateDialog(TOpenDialogState& dialog) = 0;
-
-  // A modal message box with one OK button.
-  virtual void ShowMessage(const std::string& text) = 0;
 
   // The caption of the maximum-output-size button: "20" ... "400".
   virtual std::string MaxSizeCaption() = 0;

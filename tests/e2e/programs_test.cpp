@@ -1,5 +1,5 @@
 // The real programs end to end: the sample generator makes a recording, the
-// command line converts it, libmatio reads the result.
+// command line converts it, libmatio reads the result; the exit statuses.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/core/form1_rules.h"
 #include "support/mat_reader.h"
 #include "support/temp_dir.h"
+#include "support/window_fixtures.h"
 
 namespace quorvel {
 namespace {
@@ -54,6 +56,28 @@ TEST(CommandLine, ConvertsAGeneratedRecording) {
   EXPECT_EQ(cal[0].Values.back(), 1000.0);
   EXPECT_EQ(raw[0].Dims, (std::vector<size_t>{367, 3000}));
   EXPECT_TRUE(raw[0].Values == FileSamples(fif));
+}
+
+// The program itself: main hands its arguments to the command line.
+TEST(CommandLineTest, TheProgramExitsWithTheCommandsStatus) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("run1.fif"));
+  const std::string quorvel = QUORVEL_BINARY;
+  const auto status = [&](const std::string& args, const std::string& environment = "") {
+    const std::string command = environment + " " + quorvel + " " + args + " >" + temp.File("out") + " 2>&1";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  EXPECT_EQ(status("convert '" + temp.File("run1.fif") + "'"), 0);
+  EXPECT_EQ(status("convert '" + temp.File("none.fif") + "'"), 1);
+  EXPECT_EQ(status("convert --max-size 7 x.fif"), 2);
+  // Without a command and without a display there is nothing to open.
+  EXPECT_EQ(status("", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"), 2);
+  EXPECT_EQ(status("--version"), 0);
+  std::ifstream out(temp.File("out"));
+  std::string line;
+  std::getline(out, line);
+  EXPECT_EQ(line, kForm1Caption);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/binary_file.h"
+#include "platform/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,45 +11,6 @@
 #include "platform/error.h"
 
 namespace quorvel {
-
-TInputFile::TInputFile(const std::string& path) : FPath(path) {
-  FFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (FFd < 0) ThrowIoError("open", path, errno);
-  struct stat st {};
-  if (fstat(FFd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    close(FFd);
-    FFd = -1;
-    ThrowIoError("read", path, err);
-  }
-  FSize = st.st_size;
-}
-
-TInputFile::~TInputFile() {
-  if (FFd >= 0) close(FFd);
-}
-
-void TInputFile::Seek(int64_t position) {
-  if (position < 0) ThrowIoError("seek in", FPath, EINVAL);
-  FPosition = position;
-}
-
-void TInputFile::Read(void* dst, size_t n) {
-  auto* out = static_cast<uint8_t*>(dst);
-  while (n > 0) {
-    const ssize_t got = pread(FFd, out, n, FPosition);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowIoError("read", FPath, errno);
-    }
-    if (got == 0) throw TIoError("cannot read " + FPath + ": unexpected end of file");
-    out += got;
-    n -= static_cast<size_t>(got);
-    FPosition += got;
-  }
-}
-
-// ---------------------------------------------------------------------------
 
 namespace {
 
@@ -72,7 +33,6 @@ TOutputFile::~TOutputFile() { Abort(); }
 void TOutputFile::Create(const std::string& path) {
   Abort();
   FPath = path;
-  FWritten = 0;
   std::string temp = FolderOf(path) + "/." + BareName(path) + ".part-XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
@@ -98,7 +58,6 @@ void TOutputFile::Write(const void* src, size_t n) {
     }
     in += put;
     n -= static_cast<size_t>(put);
-    FWritten += put;
   }
 }
 
@@ -109,11 +68,13 @@ void TOutputFile::Commit() {
   if (close(fd) != 0) {
     const int err = errno;
     unlink(FTempPath.c_str());
+    FTempPath.clear();
     ThrowIoError("close", FPath, err);
   }
   if (rename(FTempPath.c_str(), FPath.c_str()) != 0) {
     const int err = errno;
     unlink(FTempPath.c_str());
+    FTempPath.clear();
     ThrowIoError("create", FPath, err);
   }
   FTempPath.clear();
@@ -130,11 +91,22 @@ void TOutputFile::Abort() noexcept {
   }
 }
 
+TOutputScope::TOutputScope(TOutputSink& sink, const std::string& path) : FSink(sink) { FSink.Create(path); }
+
+TOutputScope::~TOutputScope() {
+  if (FOpen) FSink.Abort();
+}
+
+void TOutputScope::Commit() {
+  FOpen = false;
+  FSink.Commit();
+}
+
 void WriteWholeFile(const std::string& path, const void* data, size_t n) {
-  TOutputFile out;
-  out.Create(path);
-  out.Write(data, n);
-  out.Commit();
+  TOutputFile file;
+  TOutputScope scope(file, path);
+  file.Write(data, n);
+  scope.Commit();
 }
 
 }  // namespace quorvel

@@ -1,0 +1,116 @@
+// The per-file commands of the command line.
+#include "app/core/cli_commands.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/core/console_output.h"
+#include "matfile/mat_writer.h"
+
+namespace quorvel {
+
+namespace {
+
+std::string BareFileName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The files of a command that takes no options; a usage error otherwise.
+bool FilesOnly(TCommandLine& line, const char* command, std::vector<std::string>& files, int& usage) {
+  const TParsedArgs parsed = SplitArgs(line.Args, {});
+  if (!parsed.Options.empty()) {
+    usage = UsageError(line, "unknown option " + parsed.Options.front().first);
+    return false;
+  }
+  if (parsed.Files.empty()) {
+    usage = UsageError(line, std::string(command) + " needs at least one file");
+    return false;
+  }
+  files = parsed.Files;
+  return true;
+}
+
+}  // namespace
+
+int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const std::string& notDone,
+                const TFileWork& work, std::vector<TOutcome>* outcomes) {
+  int status = kExitOk;
+  for (const std::string& path : files) {
+    TOutcome outcome;
+    try {
+      outcome = work(path);
+      if (!outcome.Done) line.Err << "quorvel: " << path << ": " << notDone << " (" << outcome.Reason << ")\n";
+    } catch (const std::exception& e) {
+      // Our errors name their file; anything else is given its file here.
+      const std::string message = e.what();
+      line.Err << "quorvel: " << (message.find(path) == std::string::npos ? path + ": " : "") << message << "\n";
+      outcome = TOutcome::Refused(message);
+    }
+    if (!outcome.Done) status = kExitFailed;
+    if (outcomes != nullptr) outcomes->push_back(std::move(outcome));
+  }
+  return status;
+}
+
+int RunConvertCommand(TCommandLine& line) {
+  static const std::array<std::string, 6> kSizes = {"20", "50", "100", "200", "300", "400"};
+  const TParsedArgs parsed = SplitArgs(line.Args, {"--max-size"});
+  std::string max_size = "300";
+  for (const auto& [name, value] : parsed.Options) {
+    if (name != "--max-size") return UsageError(line, "unknown option " + name);
+    if (std::find(kSizes.begin(), kSizes.end(), value) == kSizes.end()) {
+      return UsageError(line, "--max-size takes 20, 50, 100, 200, 300 or 400, not \"" + value + "\"");
+    }
+    max_size = value;
+  }
+  if (parsed.Files.empty()) return UsageError(line, "convert needs at least one file");
+
+  TConsoleOutput output(line.Out, line.Err, line.ErrIsTerminal);
+  TForm2 form2;
+  TFileCommands files(output, form2);
+  std::vector<TOutcome> outcomes;
+  const int status = ForEachFile(line, parsed.Files, "not converted", [&](const std::string& path) {
+    return files.ConvertFile(path, max_size);
+  }, &outcomes);
+  // The closing list, as the window ends its log: the files converted.
+  std::vector<std::string> listed;
+  for (size_t i = 0; i < parsed.Files.size(); ++i) {
+    if (outcomes[i].Done) listed.push_back(BareFileName(parsed.Files[i]));
+  }
+  if (!listed.empty()) {
+    output.AddLogLine("");
+    output.AddLogLine("<<<<<< converted fiff >>>>>>");
+    for (const std::string& name : listed) output.AddLogLine(name);
+  }
+  return status;
+}
+
+int RunSummaryCommand(TCommandLine& line) {
+  std::vector<std::string> paths;
+  if (int usage = 0; !FilesOnly(line, "summary", paths, usage)) return usage;
+  TConsoleOutput output(line.Out, line.Err, false);
+  TForm2 form2;
+  TFileCommands files(output, form2);
+  return ForEachFile(line, paths, "no summary", [&](const std::string& path) { return files.SummarizeFiff(path); });
+}
+
+int RunDipolesCommand(TCommandLine& line) {
+  std::vector<std::string> paths;
+  if (int usage = 0; !FilesOnly(line, "dipoles", paths, usage)) return usage;
+  TConsoleOutput output(line.Out, line.Err, false);
+  TForm2 form2;
+  TFileCommands files(output, form2);
+  return ForEachFile(line, paths, "not listed", [&](const std::string& path) { return files.ListDipoles(path); });
+}
+
+int RunMeshCommand(TCommandLine& line) {
+  std::vector<std::string> paths;
+  if (int usage = 0; !FilesOnly(line, "mesh", paths, usage)) return usage;
+  TConsoleOutput output(line.Out, line.Err, line.ErrIsTerminal);
+  TForm2 form2;
+  TFileCommands files(output, form2);
+  return ForEachFile(line, paths, "not converted", [&](const std::string& path) { return files.ConvertMesh(path); });
+}
+
+}  // namespace quorvel

@@ -1,0 +1,33 @@
+#pragma once
+// The command line's output: the log goes to stdout, the progress caption to
+// stderr as one updating line (only on a terminal), and a message box becomes
+// a log line.
+#include <iostream>
+#include <string>
+
+#include "app/core/command_output.h"
+
+namespace quorvel {
+
+class TConsoleOutput : public TCommandOutput {
+ public:
+  TConsoleOutput(std::ostream& out, std::ostream& err, bool progressOnTerminal);
+
+  void AddLogLine(const std::string& line) override;
+  // The window's log is cleared before each summary; a terminal keeps its lines.
+  void ClearLog() override {}
+  void ShowMessage(const std::string& text) override { AddLogLine(text); }
+  std::string GetCaption() override { return FCaption; }
+  void SetCaption(const std::string& caption) override;
+
+ private:
+  void EraseProgress();
+
+  std::ostream& FOut;
+  std::ostream& FErr;
+  bool FProgress;
+  bool FProgressShown = false;
+  std::string FCaption;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,66 @@
+#pragma once
+// The running parts of the commands: each takes one named file, does the
+// command's work on it and reports what happened: done, with the files
+// written, or refused, with the reason the refusing code gave. The window's
+// commands call them after their dialogs; the command line calls them for
+// the files it is given.
+#include <string>
+#include <vector>
+
+#include "app/core/command_output.h"
+#include "fiff/fiff.h"
+#include "formats/dipole.h"
+#include "matfile/mat_writer.h"
+
+namespace quorvel {
+
+struct TOutcome {
+  bool Done = false;
+  std::string Reason;                // why the file was refused
+  std::vector<std::string> Outputs;  // the files written, in order
+
+  static TOutcome Completed(std::vector<std::string> outputs = {}) { return {true, {}, std::move(outputs)}; }
+  static TOutcome Refused(std::string reason) { return {false, std::move(reason), {}}; }
+};
+
+// The text of path from its last "." on (the whole path when it holds none).
+std::string ExtensionText(const std::string& path);
+
+// How the convert command handles a file, by how its extension text begins:
+// ".bdi" dipoles, ".mtg" montage, ".mesh" mesh, anything else FIFF.
+enum class TFileKind { Dipole, Montage, Mesh, Fiff };
+TFileKind KindOf(const std::string& path);
+
+class TFileCommands {
+ public:
+  TFileCommands(TCommandOutput& output, TForm2& form2) : Output(output), Form2(form2) {}
+
+  // Replaces the log's content by the summary of a loaded FIFF file.
+  void ShowSummary(TFiff& fiff);
+
+  // A FIFF file: its summary in the log, then its MAT-files, split by the
+  // maximum output size given as the size button's caption.
+  TOutcome ConvertFiff(const std::string& path, const std::string& maxSizeCaption);
+  // A dipole file: "binaryDP" in its ".mat" sibling (nothing for an empty one).
+  TOutcome ConvertDipoles(const std::string& path);
+  // A montage file: its path in a message when its signature is right.
+  TOutcome CheckMontage(const std::string& path);
+  // A mesh file: "NodesPts" and "triangle" in its "_mesh.mat".
+  TOutcome ConvertMesh(const std::string& path);
+  // The convert command's handling of one file, by its kind.
+  TOutcome ConvertFile(const std::string& path, const std::string& maxSizeCaption);
+
+  // The summary of a FIFF file in the log.
+  TOutcome SummarizeFiff(const std::string& path);
+  // One log line per dipole of a dipole file.
+  TOutcome ListDipoles(const std::string& path);
+
+  // The dipole parts, on a loaded file.
+  void ReportDipoles(TBdip& bdip);
+  std::vector<std::string> ConvertBdip(TBdip& bdip, const std::string& path);
+
+  TCommandOutput& Output;
+  TForm2& Form2;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,193 @@
+// The raw data: "CalXRnge", the calibration vector with the sampling
+// frequency as its last element, and "raw_data", the samples of one portion
+// exactly as the data buffers hold them.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "convert/conversion.h"
+#include "fiff/records.h"
+#include "fiff/tag_kinds.h"
+#include "matfile/mat_array.h"
+#include "platform/endian.h"
+#include "platform/error.h"
+#include "platform/format.h"
+
+namespace quorvel {
+
+namespace {
+
+// Bytes per sample of a data buffer type, 0 for types we cannot store.
+unsigned SampleWidth(int32_t type) {
+  switch (type) {
+    case fifftype::Short:
+    case fifftype::DauPack16:
+      return 2;
+    case fifftype::Int:
+    case fifftype::Float:
+      return 4;
+    case fifftype::Double:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+TMatClass SampleClass(int32_t type) {
+  switch (type) {
+    case fifftype::Int: return TMatClass::Int32;
+    case fifftype::Float: return TMatClass::Single;
+    case fifftype::Double: return TMatClass::Double;
+    default: return TMatClass::Int16;
+  }
+}
+
+// Samples per channel in one data buffer.
+int64_t BufferSamples(int32_t size, const TRawLayout& raw) {
+  if (size <= 0) return 0;
+  return size / (int64_t{raw.Channels} * raw.Width);
+}
+
+// Restores the window caption when a portion ends, however it ends.
+class TCaptionRestorer {
+ public:
+  explicit TCaptionRestorer(TCaptionSink& sink) : FSink(sink), FSaved(sink.GetCaption()) {}
+  ~TCaptionRestorer() { FSink.SetCaption(FSaved); }
+
+ private:
+  TCaptionSink& FSink;
+  std::string FSaved;
+};
+
+}  // namespace
+
+TRawLayout ScanRawData(TTagSource& source) {
+  TRawLayout raw;
+  int32_t channels = 1;
+  double sfreq = 1.0;
+  bool sfreq_fixed = false;
+  for (int32_t i = 0; i < source.FTagCount; ++i) {
+    const TTagEntry& e = source.Tag(i);
+    if (e.Kind == kind::NChan) {
+      channels = source.TagInt(i);
+    } else if (e.Kind == kind::SFreq && !sfreq_fixed) {
+      sfreq = source.TagFloat(i);
+    } else if (e.Kind == kind::DataBuffer) {
+      const std::string where = source.FFileName + ": data buffer at byte " + std::to_string(e.Position);
+      if (channels <= 0) {
+        throw TFormatError("cannot convert " + where + " follows a channel count of " +
+                           std::to_string(channels));
+      }
+      const unsigned width = SampleWidth(e.Type);
+      if (width == 0) {
+        throw TFormatError("cannot convert " + where + " holds samples of data type " +
+                           std::to_string(e.Type) +
+                           "; only types 2, 16 (16-bit), 3 (32-bit), 4 (float) and 5 (double) can be stored");
+      }
+      if (int64_t{channels} + 1 > static_cast<int64_t>(TForm2::kMatBufferSize / 8)) {
+        throw TFormatError("cannot convert " + where + " follows a channel count of " +
+                           std::to_string(channels) + ", more than can be calibrated");
+      }
+      if (!raw.HasData) {
+        raw.HasData = true;
+        raw.Channels = channels;
+        raw.SampleType = e.Type;
+        raw.Width = width;
+        raw.SFreq = sfreq;
+        sfreq_fixed = true;
+      } else if (e.Type != raw.SampleType && !(width == 2 && raw.Width == 2)) {
+        throw TFormatError("cannot convert " + where + " holds samples of data type " +
+                           std::to_string(e.Type) + " while earlier buffers hold type " +
+                           std::to_string(raw.SampleType));
+      } else if (channels != raw.Channels) {
+        throw TFormatError("cannot convert " + where + " has " + std::to_string(channels) +
+                           " channels while earlier buffers have " + std::to_string(raw.Channels));
+      }
+    }
+  }
+  if (!raw.HasData) return raw;
+
+  // Calibration from the first complete set of channel information; factors
+  // the file does not give stay NaN, so the vector keeps its length.
+  raw.Calibration.assign(static_cast<size_t>(raw.Channels), std::numeric_limits<double>::quiet_NaN());
+  size_t index = 0;
+  for (int32_t i = 0; i < source.FTagCount && index < raw.Calibration.size(); ++i) {
+    if (source.Tag(i).Kind != kind::ChInfo) continue;
+    raw.Calibration[index++] = ReadChannelInfo(source, i).CalibrationFactor();
+  }
+  return raw;
+}
+
+int32_t TConversion::WriteRawData(int32_t start) {
+  if (!FRaw.HasData) return 0;
+
+  // Pass 1: the portion runs from the first buffer after start to the buffer
+  // whose size makes the sum exceed the maximum (inclusive).
+  int64_t sum = 0;
+  int32_t limit = 0;
+  for (int32_t i = 0; i < Source.FTagCount; ++i) {
+    const TTagEntry& e = Source.Tag(i);
+    if (e.Kind != kind::DataBuffer || e.Position <= start) continue;
+    sum += std::max(e.Size, 0);
+    if (sum > MaxBytes) {
+      limit = e.Position;
+      break;
+    }
+  }
+  const int32_t result = limit;
+  if (limit == 0) limit = Source.FTags.back().Position;
+
+  WriteCalibration();
+  WriteSamples(start, limit);
+  return result;
+}
+
+void TConversion::WriteCalibration() {
+  TMatArray cal(Form2, TMatClass::Double, "CalXRnge", FRaw.Channels + 1, 1);
+  for (const double factor : FRaw.Calibration) cal.PutDouble(factor);
+  cal.PutDouble(FRaw.SFreq);
+  cal.Finish();
+}
+
+void TConversion::WriteSamples(int32_t start, int32_t limit) {
+  const int64_t channels = FRaw.Channels;
+  const unsigned width = FRaw.Width;
+
+  int64_t samples = 0;
+  for (const TTagEntry& e : Source.FTags) {
+    if (e.Kind == kind::DataBuffer && e.Position > start && e.Position <= limit) {
+      samples += BufferSamples(e.Size, FRaw);
+    }
+  }
+  if (samples > std::numeric_limits<int32_t>::max()) {
+    throw TFormatError("cannot convert " + Source.FFileName + ": too many samples for one MAT variable");
+  }
+  TMatArray data(Form2, SampleClass(FRaw.SampleType), "raw_data", static_cast<int32_t>(samples),
+                 static_cast<int32_t>(channels));
+
+  TCaptionRestorer restorer(Caption);
+  TContentStream& stream = Source.Stream();
+  // Whole samples per piece, so a buffer larger than MatBuffer goes in pieces.
+  const size_t piece_limit = TForm2::kMatBufferSize / width * width;
+  uint8_t* const buffer = data.BulkBuffer();
+  double seconds = 0.0;
+  for (int32_t i = 0; i < Source.FTagCount; ++i) {
+    const TTagEntry& e = Source.Tag(i);
+    if (e.Kind != kind::DataBuffer || e.Position <= start || e.Position > limit) continue;
+    const int64_t g = BufferSamples(e.Size, FRaw);
+    int64_t remaining = g * channels * width;
+    stream.SetPosition(Source.DataPosition(i));
+    while (remaining > 0) {
+      const size_t piece = static_cast<size_t>(std::min<int64_t>(remaining, piece_limit));
+      stream.Read(buffer, piece);
+      SwapBlock(buffer, buffer, piece / width, width);
+      data.WriteFromBuffer(piece);
+      remaining -= static_cast<int64_t>(piece);
+    }
+    seconds += static_cast<double>(g) / FRaw.SFreq;
+    Caption.SetCaption("saving..." + FormatFloat("0.0", seconds) + "sec");
+  }
+  data.Finish();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,94 @@
+#include "fiff/records.h"
+
+#include "fiff/codes.h"
+#include "fiff/tag_kinds.h"
+#include "fiff/tag_source.h"
+#include "platform/endian.h"
+
+namespace quorvel {
+
+namespace {
+
+// Element index of the j-th value of a transformation in the 3 x 8
+// column-major matrix.
+constexpr int kTransformationLayout[TCoordTrans::kValues] = {0,  3,  6,  1,  4,  7,  2,  5,  8,  9,  10, 11,
+                                                              12, 15, 18, 13, 16, 19, 14, 17, 20, 21, 22, 23};
+
+int32_t Int(const uint8_t* p) { return static_cast<int32_t>(LoadBE32(p)); }
+double Single(const uint8_t* p) { return static_cast<double>(LoadBEFloat(p)); }
+
+}  // namespace
+
+double TChannelInfo::UnitFactor() const {
+  if (Kind == chkind::Meg) return 1e13;
+  if (Kind == chkind::Eeg) return 1e6;
+  return 1.0;
+}
+
+bool TChannelInfo::IsFineCoil() const { return CoilType >= coil::FineFirst && CoilType <= coil::FineLast; }
+
+double TChannelInfo::CalibrationFactor() const {
+  double value = UnitFactor() * Range * Cal;
+  if (IsFineCoil()) value *= 100;
+  return value;
+}
+
+void TCoordTrans::ToMatrix(double (&elements)[kValues]) const {
+  for (int j = 0; j < kValues; ++j) elements[kTransformationLayout[j]] = Values[j];
+}
+
+TChannelInfo ReadChannelInfo(TTagSource& source, int32_t i) {
+  uint8_t b[TChannelInfo::kBytes];
+  source.SeekData(i);
+  source.ReadBytes(b, sizeof b);
+  TChannelInfo c;
+  c.ScanNo = Int(b);
+  c.LogNo = Int(b + 4);
+  c.Kind = Int(b + 8);
+  c.Range = Single(b + 12);
+  c.Cal = Single(b + 16);
+  c.CoilType = Int(b + 20);
+  for (int j = 0; j < TChannelInfo::kLocationValues; ++j) c.Loc[j] = Single(b + 24 + 4 * j);
+  AppendPrintable(c.Name, b + 80, TChannelInfo::kNameBytes);
+  return c;
+}
+
+TDigitizedPoint ReadDigitizedPoint(TTagSource& source, int32_t i) {
+  uint8_t b[TDigitizedPoint::kBytes];
+  source.SeekData(i);
+  source.ReadBytes(b, sizeof b);
+  TDigitizedPoint p;
+  p.Kind = Int(b);
+  p.Ident = Int(b + 4);
+  p.X = Single(b + 8);
+  p.Y = Single(b + 12);
+  p.Z = Single(b + 16);
+  return p;
+}
+
+TCoordTrans ReadCoordTrans(TTagSource& source, int32_t i) {
+  uint8_t b[TCoordTrans::kBytes];
+  source.SeekData(i);
+  source.ReadBytes(b, sizeof b);
+  TCoordTrans t;
+  t.From = Int(b);
+  t.To = Int(b + 4);
+  for (int j = 0; j < TCoordTrans::kValues; ++j) t.Values[j] = Single(b + 8 + 4 * j);
+  return t;
+}
+
+TIdentifier ReadIdentifier(TTagSource& source) {
+  // The identifier's text reads up to the seconds word; its microseconds word
+  // is not read, so the position is left just after the seconds.
+  uint8_t b[16];
+  source.ReadBytes(b, sizeof b);
+  TIdentifier id;
+  id.Major = static_cast<int16_t>(LoadBE16(b));
+  id.Minor = static_cast<int16_t>(LoadBE16(b + 2));
+  id.Machine1 = Int(b + 4);
+  id.Machine2 = Int(b + 8);
+  id.Seconds = Int(b + 12);
+  return id;
+}
+
+}  // namespace quorvel

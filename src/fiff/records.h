@@ -1,0 +1,78 @@
+#pragma once
+// The records held in tag data, each decoded in one place from its bytes, so
+// that field offsets are written down once.
+#include <cstdint>
+#include <string>
+
+namespace quorvel {
+
+class TTagSource;
+
+// Channel information (kind 203), 96 bytes.
+struct TChannelInfo {
+  static constexpr int32_t kBytes = 96;
+  static constexpr int kLocationValues = 12;
+  static constexpr int kNameBytes = 8;  // of the 16-byte name field, only these are read
+
+  int32_t ScanNo = 0;
+  int32_t LogNo = 0;
+  int32_t Kind = 0;       // chkind::
+  double Range = 0;       // singles, widened
+  double Cal = 0;
+  int32_t CoilType = 0;   // coil::
+  double Loc[kLocationValues] = {};
+  std::string Name;       // the first 8 name bytes, characters 32 to 127 only
+
+  // 1e13 for MEG, 1e6 for EEG, 1 for every other channel kind: the factor
+  // that gives fT (fT/cm) and µV.
+  double UnitFactor() const;
+  // Coil types recorded a hundred times finer (3021 to 3023).
+  bool IsFineCoil() const;
+  // The factor that turns a raw sample into a physical value:
+  // unit factor × range × calibration, × 100 for the fine coils.
+  double CalibrationFactor() const;
+};
+
+// A digitised point (kind 213), 20 bytes.
+struct TDigitizedPoint {
+  static constexpr int32_t kBytes = 20;
+  int32_t Kind = 0;  // point::
+  int32_t Ident = 0;
+  double X = 0, Y = 0, Z = 0;
+};
+
+// A coordinate transformation (kind 222), 104 bytes: rotation (row after
+// row), translation, inverse rotation, inverse translation.
+struct TCoordTrans {
+  static constexpr int32_t kBytes = 104;
+  static constexpr int kValues = 24;
+  int32_t From = 0;  // frame::
+  int32_t To = 0;
+  double Values[kValues] = {};
+
+  // The 24 values in the 3 x 8 column-major layout of the MAT variables:
+  // the rotation in columns 1-3, the translation in 4, the inverse rotation
+  // in 5-7 and the inverse translation in 8.
+  void ToMatrix(double (&elements)[kValues]) const;
+};
+
+// An identification structure (kinds 100, 103, 109, 110), 20 bytes.
+struct TIdentifier {
+  static constexpr int32_t kBytes = 20;
+  int16_t Major = 0;
+  int16_t Minor = 0;
+  int32_t Machine1 = 0;
+  int32_t Machine2 = 0;
+  int32_t Seconds = 0;
+};
+
+// Decoded from the data of tag i (the record's bytes from the tag's first
+// data byte, whatever its size word says).
+TChannelInfo ReadChannelInfo(TTagSource& source, int32_t i);
+TDigitizedPoint ReadDigitizedPoint(TTagSource& source, int32_t i);
+TCoordTrans ReadCoordTrans(TTagSource& source, int32_t i);
+// Decoded at the source's position. Only the words up to the seconds are
+// read (the microseconds word is not), and the position is left after them.
+TIdentifier ReadIdentifier(TTagSource& source);
+
+}  // namespace quorvel

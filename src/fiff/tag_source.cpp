@@ -1,0 +1,141 @@
+#include "fiff/tag_source.h"
+
+#include <algorithm>
+
+#include "fiff/codes.h"
+#include "fiff/records.h"
+#include "platform/endian.h"
+
+namespace quorvel {
+
+namespace {
+
+// A kind word above this is taken as the walk being one byte out of step.
+constexpr int32_t kResyncKind = 6000;
+// ReadString filters the bytes it reads in pieces of this size.
+constexpr int64_t kTextPiece = 64 * 1024;
+
+const TTagEntry kEmptyEntry{};
+
+}  // namespace
+
+const TTagEntry& TTagSource::Tag(int32_t i) const {
+  if (i < 0 || i >= FTagCount) return kEmptyEntry;
+  return FTags[static_cast<size_t>(i)];
+}
+
+void TTagSource::WalkTags(bool resync) {
+  TContentStream& stream = Stream();
+  const int64_t size = stream.Size();
+  FTags.clear();
+  int64_t position = 0;
+  while (position < size) {
+    TTagEntry e;
+    stream.SetPosition(position);
+    e.Position = static_cast<int32_t>(position);
+    e.Kind = ReadInt();
+    if (resync && e.Kind > kResyncKind) {
+      e.Position = static_cast<int32_t>(position + 1);
+      stream.SetPosition(position + 1);
+      e.Kind = ReadInt();
+    }
+    e.Type = ReadInt();
+    e.Size = ReadInt();
+    e.Next = ReadInt();
+    const int64_t next = int64_t{e.Position} + e.Size + kTagHeaderBytes;
+    if (next <= position) break;
+    FTags.push_back(e);
+    position = next;
+  }
+  FTagCount = static_cast<int32_t>(FTags.size());
+}
+
+void TTagSource::SeekData(int32_t i) { SetPosition(DataPosition(i)); }
+
+void TTagSource::SeekTag(int32_t i, int32_t offset) { SetPosition(int64_t{Tag(i).Position} + offset); }
+
+void TTagSource::SetPosition(int64_t position) { Stream().SetPosition(position); }
+
+int64_t TTagSource::Position() const { return Stream().Position(); }
+
+int64_t TTagSource::StreamSize() const { return Stream().Size(); }
+
+int16_t TTagSource::ReadShort() {
+  uint8_t b[2];
+  Stream().Read(b, 2);
+  return static_cast<int16_t>(LoadBE16(b));
+}
+
+int32_t TTagSource::ReadInt() {
+  uint8_t b[4];
+  Stream().Read(b, 4);
+  return static_cast<int32_t>(LoadBE32(b));
+}
+
+double TTagSource::ReadFloat() {
+  uint8_t b[4];
+  Stream().Read(b, 4);
+  return static_cast<double>(LoadBEFloat(b));
+}
+
+uint8_t TTagSource::ReadByte() { return Stream().ReadByte(); }
+
+void TTagSource::ReadBytes(void* dst, size_t n) { Stream().Read(dst, n); }
+
+std::string TTagSource::ReadString(int32_t n) {
+  std::string text;
+  if (n <= 0) return text;
+  // Bytes outside the file read as zeros and would all be dropped: only the
+  // bytes the file holds are looked at, however large the count.
+  TContentStream& stream = Stream();
+  const int64_t start = stream.Position();
+  const int64_t first = std::max<int64_t>(start, 0);
+  const int64_t inside = stream.BytesInside(start, n);
+  std::vector<uint8_t> piece(static_cast<size_t>(std::min(inside, kTextPiece)));
+  for (int64_t done = 0; done < inside;) {
+    const auto k = static_cast<size_t>(std::min(inside - done, kTextPiece));
+    stream.SetPosition(first + done);
+    stream.Read(piece.data(), k);
+    AppendPrintable(text, piece.data(), k);
+    done += static_cast<int64_t>(k);
+  }
+  stream.SetPosition(start + n);
+  return text;
+}
+
+std::string TTagSource::IdText() { return quorvel::IdText(ReadIdentifier(*this)); }
+
+std::string TTagSource::SecondsDateText(TDateTimeFields* moment) {
+  const TDateTimeFields fields = SecondsMoment(ReadInt());
+  if (moment != nullptr) *moment = fields;
+  return DateTimeText(fields);
+}
+
+std::string TTagSource::JulianDateText(std::optional<TDateTimeFields>* date) {
+  const std::optional<TDateTimeFields> fields = JulianMoment(ReadInt());
+  if (date != nullptr) *date = fields;
+  return fields ? DateTimeText(*fields) : std::string();
+}
+
+std::string TTagSource::FrameText() { return FrameName(ReadInt()); }
+std::string TTagSource::ProjectionKindText() { return ProjectionKindName(ReadInt()); }
+std::string TTagSource::PixelEncodingText() { return PixelEncodingName(ReadInt()); }
+std::string TTagSource::MriSourceText() { return MriSourceName(ReadInt()); }
+std::string TTagSource::BemSurfaceText() { return BemSurfaceName(ReadInt()); }
+
+int32_t TTagSource::TagInt(int32_t i) {
+  SeekData(i);
+  return ReadInt();
+}
+
+double TTagSource::TagFloat(int32_t i) {
+  SeekData(i);
+  return ReadFloat();
+}
+
+std::string TTagSource::TagText(int32_t i) {
+  SeekData(i);
+  return ReadString(Tag(i).Size);
+}
+
+}  // namespace quorvel

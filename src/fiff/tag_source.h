@@ -1,0 +1,90 @@
+#pragma once
+// A FIFF file's tag table and positioned big-endian reads of its content.
+// Every reader of FIFF data (the summary, the tag listing, both conversions,
+// the MRI images) reads through a tag source, whichever walk filled its table.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/content_stream.h"
+#include "platform/format.h"
+
+namespace quorvel {
+
+// One tag as the walk found it: where its header starts and the header's words.
+struct TTagEntry {
+  int32_t Position = 0;
+  int32_t Kind = 0;
+  int32_t Type = 0;
+  int32_t Size = 0;
+  int32_t Next = 0;
+};
+
+// Every tag starts with four 32-bit words: kind, type, size, next.
+inline constexpr int32_t kTagHeaderBytes = 16;
+
+class TTagSource {
+ public:
+  virtual ~TTagSource() = default;
+
+  // The file's path once it is known to be FIFF; empty before.
+  std::string FFileName;
+  // The tags in file order; FTagCount of them.
+  std::vector<TTagEntry> FTags;
+  int32_t FTagCount = 0;
+
+  // The bytes of the file.
+  virtual TContentStream& Stream() = 0;
+  virtual const TContentStream& Stream() const = 0;
+
+  // Entry i of the tag table; an index outside the filled entries reads as an
+  // entry of zeros, as an unfilled slot of a fixed table would.
+  const TTagEntry& Tag(int32_t i) const;
+  // Byte offset of the first data byte of tag i, in 64 bits so that no
+  // offset arithmetic wraps near the end of a 2 GB file.
+  int64_t DataPosition(int32_t i) const { return int64_t{Tag(i).Position} + kTagHeaderBytes; }
+
+  // Positioning: the first data byte of tag i; offset bytes from the start of
+  // tag i's header; an absolute byte offset.
+  void SeekData(int32_t i);
+  void SeekTag(int32_t i, int32_t offset);
+  void SetPosition(int64_t position);
+  int64_t Position() const;
+  int64_t StreamSize() const;
+
+  // Big-endian reads at the position; each advances it by what it reads.
+  int16_t ReadShort();
+  int32_t ReadInt();
+  double ReadFloat();  // an IEEE single, widened without change of value
+  uint8_t ReadByte();
+  void ReadBytes(void* dst, size_t n);
+  // n bytes, keeping only the characters 32 to 127.
+  std::string ReadString(int32_t n);
+
+  // Texts of the values read at the position (see fiff/codes.h).
+  std::string IdText();
+  // The calendar fields of the moment shown are handed back when asked for
+  // (ages are computed from them).
+  std::string SecondsDateText(TDateTimeFields* moment = nullptr);
+  std::string JulianDateText(std::optional<TDateTimeFields>* date = nullptr);
+  std::string FrameText();
+  std::string ProjectionKindText();
+  std::string PixelEncodingText();
+  std::string MriSourceText();
+  std::string BemSurfaceText();
+
+  // Tag i's data read as one value or as its text (all Size bytes).
+  int32_t TagInt(int32_t i);
+  double TagFloat(int32_t i);
+  std::string TagText(int32_t i);
+
+ protected:
+  // Fills the table by walking the stream's tags from byte 0. With resync, a
+  // kind word above 6000 is taken as a sign that the walk is one byte out of
+  // step, and the tag is read again one byte further on. A size word that
+  // would not move the walk forward ends the walk before that tag.
+  void WalkTags(bool resync);
+};
+
+}  // namespace quorvel

@@ -1,0 +1,58 @@
+#include "platform/file_handle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/error.h"
+
+namespace quorvel {
+
+TFileHandle::TFileHandle(const std::string& path) : FPath(path) {
+  // Non-blocking only for the open itself: opening a named pipe for reading
+  // would otherwise wait for a writer. It is refused just below.
+  FFd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (FFd < 0) ThrowIoError("open", path, errno);
+  struct stat st {};
+  if (fstat(FFd, &st) != 0) {
+    const int err = errno;
+    close(FFd);
+    ThrowIoError("open", path, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(FFd);
+    if (S_ISDIR(st.st_mode)) ThrowIoError("open", path, EISDIR);
+    throw TIoError("cannot open " + path + ": not a regular file");
+  }
+  fcntl(FFd, F_SETFL, fcntl(FFd, F_GETFL) & ~O_NONBLOCK);
+  FSize = st.st_size;
+}
+
+TFileHandle::~TFileHandle() { close(FFd); }
+
+size_t TFileHandle::ReadAt(int64_t pos, void* dst, size_t n) const {
+  if (pos < 0) return 0;
+  auto* out = static_cast<uint8_t*>(dst);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = pread(FFd, out + done, n - done, pos + static_cast<int64_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowIoError("read", FPath, errno);
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+void TFileHandle::ReadExactly(int64_t pos, void* dst, size_t n) const {
+  if (ReadAt(pos, dst, n) != n) {
+    throw TIoError("cannot read " + FPath + ": the file ends before byte " +
+                   std::to_string(pos + static_cast<int64_t>(n)));
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,37 @@
+#pragma once
+// An input file opened for reading only: the one place that opens, sizes and
+// reads the files we are given.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quorvel {
+
+class TFileHandle {
+ public:
+  // Opens path read-only. Throws TIoError naming the path and the reason for
+  // a file that is missing, unreadable, a folder, or not a regular file (a
+  // pipe or a device is refused before anything waits on it).
+  explicit TFileHandle(const std::string& path);
+  ~TFileHandle();
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+
+  const std::string& Path() const { return FPath; }
+  int64_t Size() const { return FSize; }
+  int Descriptor() const { return FFd; }
+
+  // Reads up to n bytes at pos into dst and returns how many were read: fewer
+  // than n only where the file ends, 0 at or after its end or before its start.
+  // Throws TIoError when the system fails the read.
+  size_t ReadAt(int64_t pos, void* dst, size_t n) const;
+  // Reads exactly n bytes at pos; a file that ends sooner throws TIoError.
+  void ReadExactly(int64_t pos, void* dst, size_t n) const;
+
+ private:
+  std::string FPath;
+  int FFd = -1;
+  int64_t FSize = 0;
+};
+
+}  // namespace quorvel
