@@ -50,6 +50,10 @@ void TTagSource::WalkTags(bool resync) {
   FTagCount = static_cast<int32_t>(FTags.size());
 }
 
+int64_t TTagSource::DataBytesInFile(int32_t i) const {
+  return Stream().BytesInside(DataPosition(i), std::max<int32_t>(Tag(i).Size, 0));
+}
+
 void TTagSource::SeekData(int32_t i) { SetPosition(DataPosition(i)); }
 
 void TTagSource::SeekTag(int32_t i, int32_t offset) { SetPosition(int64_t{Tag(i).Position} + offset); }

@@ -44,6 +44,10 @@ class TTagSource {
   // Byte offset of the first data byte of tag i, in 64 bits so that no
   // offset arithmetic wraps near the end of a 2 GB file.
   int64_t DataPosition(int32_t i) const { return int64_t{Tag(i).Position} + kTagHeaderBytes; }
+  // How many of tag i's declared data bytes the file really holds: its size
+  // word is believed only as far as the file reaches (0 for a negative size).
+  // Loops and allocations go by this, never by the size word alone.
+  int64_t DataBytesInFile(int32_t i) const;
 
   // Positioning: the first data byte of tag i; offset bytes from the start of
   // tag i's header; an absolute byte offset.
