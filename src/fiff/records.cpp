@@ -15,6 +15,13 @@ constexpr int kTransformationLayout[TCoordTrans::kValues] = {0,  3,  6,  1,  4, 
                                                               12, 15, 18, 13, 16, 19, 14, 17, 20, 21, 22, 23};
 
 int32_t Int(const uint8_t* p) { return static_cast<int32_t>(LoadBE32(p)); }
+
+// The record's bytes from the first data byte of tag i.
+template <size_t N>
+void ReadRecord(TTagSource& source, int32_t i, uint8_t (&bytes)[N]) {
+  source.SeekData(i);
+  source.ReadBytes(bytes, N);
+}
 double Single(const uint8_t* p) { return static_cast<double>(LoadBEFloat(p)); }
 
 }  // namespace
@@ -39,8 +46,7 @@ void TCoordTrans::ToMatrix(double (&elements)[kValues]) const {
 
 TChannelInfo ReadChannelInfo(TTagSource& source, int32_t i) {
   uint8_t b[TChannelInfo::kBytes];
-  source.SeekData(i);
-  source.ReadBytes(b, sizeof b);
+  ReadRecord(source, i, b);
   TChannelInfo c;
   c.ScanNo = Int(b);
   c.LogNo = Int(b + 4);
@@ -55,8 +61,7 @@ TChannelInfo ReadChannelInfo(TTagSource& source, int32_t i) {
 
 TDigitizedPoint ReadDigitizedPoint(TTagSource& source, int32_t i) {
   uint8_t b[TDigitizedPoint::kBytes];
-  source.SeekData(i);
-  source.ReadBytes(b, sizeof b);
+  ReadRecord(source, i, b);
   TDigitizedPoint p;
   p.Kind = Int(b);
   p.Ident = Int(b + 4);
@@ -68,8 +73,7 @@ TDigitizedPoint ReadDigitizedPoint(TTagSource& source, int32_t i) {
 
 TCoordTrans ReadCoordTrans(TTagSource& source, int32_t i) {
   uint8_t b[TCoordTrans::kBytes];
-  source.SeekData(i);
-  source.ReadBytes(b, sizeof b);
+  ReadRecord(source, i, b);
   TCoordTrans t;
   t.From = Int(b);
   t.To = Int(b + 4);

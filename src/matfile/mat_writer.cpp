@@ -184,24 +184,30 @@ void TForm2::BeginCellColumn(const std::string& name, int32_t count) {
   WriteBuffer(56);
 }
 
-void TForm2::WriteCellString(const std::string& text) {
-  const std::string padded = (text + "        ").substr(0, 8);
-  std::memset(MatBuffer.data(), 0, 72);
-  PutInt32(mi::Matrix, 0);
-  PutInt32(64, 4);
-  PutInt32(mi::UInt32, 8);
-  PutInt32(8, 12);
+// The start of a 1 x length character array element of total bytes: its
+// tag, array flags and dimensions.
+void TForm2::FillCharStart(uint64_t total, int32_t length) {
+  FillElementStart(8);
+  PutInt32(static_cast<int32_t>(total - 8), 4);
   PutInt32(mx::Char, 16);
-  PutInt32(0, 20);
-  PutInt32(mi::Int32, 24);
-  PutInt32(8, 28);
   PutInt32(1, 32);
-  PutInt32(8, 36);
+  PutInt32(length, 36);
+}
+
+// The characters as 16-bit code units behind their data tag at offset: low
+// byte the character's byte value, high byte 0.
+void TForm2::PutCharData(size_t offset, const std::string& text) {
+  PutInt32(mi::UInt16, offset);
+  PutInt32(static_cast<int32_t>(2 * text.size()), offset + 4);
+  for (size_t i = 0; i < text.size(); ++i) PutInt16(static_cast<uint8_t>(text[i]), offset + 8 + 2 * i);
+}
+
+void TForm2::WriteCellString(const std::string& text) {
+  std::memset(MatBuffer.data(), 0, 72);
+  FillCharStart(72, 8);
   PutInt32(mi::Int8, 40);
-  PutInt32(0, 44);
-  PutInt32(mi::UInt16, 48);
-  PutInt32(16, 52);
-  for (size_t i = 0; i < 8; ++i) PutInt16(static_cast<uint8_t>(padded[i]), 56 + 2 * i);
+  PutInt32(0, 44);  // an empty name: no name bytes follow
+  PutCharData(48, (text + "        ").substr(0, 8));
   WriteBuffer(72);
 }
 
@@ -213,23 +219,13 @@ void TForm2::WriteCharVariable(const std::string& name, const std::string& text)
                        std::to_string(length) + " characters is too long");
   }
   std::memset(MatBuffer.data(), 0, static_cast<size_t>(total));
-  PutInt32(mi::Matrix, 0);
-  PutInt32(static_cast<int32_t>(total - 8), 4);
-  PutInt32(mi::UInt32, 8);
-  PutInt32(8, 12);
-  PutInt32(mx::Char, 16);
-  PutInt32(0, 20);
-  PutInt32(mi::Int32, 24);
-  PutInt32(8, 28);
-  PutInt32(1, 32);
-  PutInt32(static_cast<int32_t>(length), 36);
+  FillCharStart(total, static_cast<int32_t>(length));
   PutInt32(mi::Int8, 40);
   PutInt32(8, 44);
+  // The name as given, neither padded nor cut beyond its 8 bytes.
   const std::string eight = (name + std::string(8, '\0')).substr(0, 8);
   std::memcpy(&MatBuffer[48], eight.data(), 8);
-  PutInt32(mi::UInt16, 56);
-  PutInt32(static_cast<int32_t>(2 * length), 60);
-  for (size_t i = 0; i < length; ++i) PutInt16(static_cast<uint8_t>(text[i]), 64 + 2 * i);
+  PutCharData(56, text);
   WriteBuffer(static_cast<size_t>(total));
 }
 

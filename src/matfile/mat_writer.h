@@ -91,6 +91,8 @@ class TForm2 {
   void BeginArray3D(const std::string& name, int32_t columns, int32_t rows, int32_t pages,
                     int32_t mxClass, int32_t miType, unsigned width);
   void PutName(const std::string& name, size_t offset);
+  void FillCharStart(uint64_t total, int32_t length);
+  void PutCharData(size_t offset, const std::string& text);
   // The product of the dimensions; a negative one is refused, naming the
   // variable and the output file.
   uint64_t Elements(const std::string& name, int32_t a, int32_t b, int32_t c = 1) const;

@@ -86,31 +86,31 @@ int RunConvertCommand(TCommandLine& line) {
   return status;
 }
 
-int RunSummaryCommand(TCommandLine& line) {
+namespace {
+
+// A command that takes files and no options and runs one running part on each.
+int RunOnEachFile(TCommandLine& line, const char* command, const char* notDone, bool progress,
+                  TOutcome (TFileCommands::*work)(const std::string&)) {
   std::vector<std::string> paths;
-  if (int usage = 0; !FilesOnly(line, "summary", paths, usage)) return usage;
-  TConsoleOutput output(line.Out, line.Err, false);
+  if (int usage = 0; !FilesOnly(line, command, paths, usage)) return usage;
+  TConsoleOutput output(line.Out, line.Err, progress && line.ErrIsTerminal);
   TForm2 form2;
   TFileCommands files(output, form2);
-  return ForEachFile(line, paths, "no summary", [&](const std::string& path) { return files.SummarizeFiff(path); });
+  return ForEachFile(line, paths, notDone, [&](const std::string& path) { return (files.*work)(path); });
+}
+
+}  // namespace
+
+int RunSummaryCommand(TCommandLine& line) {
+  return RunOnEachFile(line, "summary", "no summary", false, &TFileCommands::SummarizeFiff);
 }
 
 int RunDipolesCommand(TCommandLine& line) {
-  std::vector<std::string> paths;
-  if (int usage = 0; !FilesOnly(line, "dipoles", paths, usage)) return usage;
-  TConsoleOutput output(line.Out, line.Err, false);
-  TForm2 form2;
-  TFileCommands files(output, form2);
-  return ForEachFile(line, paths, "not listed", [&](const std::string& path) { return files.ListDipoles(path); });
+  return RunOnEachFile(line, "dipoles", "not listed", false, &TFileCommands::ListDipoles);
 }
 
 int RunMeshCommand(TCommandLine& line) {
-  std::vector<std::string> paths;
-  if (int usage = 0; !FilesOnly(line, "mesh", paths, usage)) return usage;
-  TConsoleOutput output(line.Out, line.Err, line.ErrIsTerminal);
-  TForm2 form2;
-  TFileCommands files(output, form2);
-  return ForEachFile(line, paths, "not converted", [&](const std::string& path) { return files.ConvertMesh(path); });
+  return RunOnEachFile(line, "mesh", "not converted", true, &TFileCommands::ConvertMesh);
 }
 
 }  // namespace quorvel
