@@ -70,12 +70,9 @@ TEST_F(TConvertFixture, NonFiffEntryInTheMiddleIsLeftOutOfTheClosingList) {
 TEST_F(TConvertFixture, EachSummaryReplacesTheLogSoOnlyTheLastRemains) {
   const std::string first = Fiff("first.fif", 2), second = Fiff("second.fif", 3);
   Run({first, second});
-  TFiff fiff;
-  ASSERT_TRUE(fiff.LoadFile(second));
-  fiff.MakeSummary();
-  std::vector<std::string> expected = fiff.FLines;
-  for (const char* line : {"", kClosing, "first.fif", "second.fif"}) expected.push_back(line);
-  EXPECT_EQ(Window.Log, expected);
+  EXPECT_EQ(Window.Log, (std::vector<std::string>{second + " (0.1kB) is loaded.", "", "****** raw data ******",
+                                                  "bandpass filter(0.000...0.000Hz)", "Total 0.0 sec", "", kClosing,
+                                                  "first.fif", "second.fif"}));
 }
 
 TEST_F(TConvertFixture, DialogListOptionsAndStateLeft) {

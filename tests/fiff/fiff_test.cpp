@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "support/expect_throw.h"
 #include <unistd.h>
 
 #include <climits>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "support/expect_throw.h"
 #include "support/fiff_builder.h"
 #include "support/temp_dir.h"
 
@@ -66,23 +65,25 @@ int OpenDescriptors() {
 }
 
 TEST(FiffIdentifier, AcceptsFiff1OfAnyMinorVersionOnly) {
+  const std::string kNoIdentifier = "not a FIFF file: it does not begin with a FIFF file identifier";
   struct {
     const char* Name;
     int32_t Kind, Type, Size, Next;
     uint16_t Major, Minor;
     bool Accepted;
+    std::string Reason;
   } cases[] = {
-      {"1.1", 100, 31, 20, 0, 1, 1, true},
-      {"1.3", 100, 31, 20, 0, 1, 3, true},
-      {"1.4", 100, 31, 20, 0, 1, 4, true},
-      {"1.0", 100, 31, 20, 0, 1, 0, true},
-      {"major 2", 100, 31, 20, 0, 2, 1, false},
-      {"major 0", 100, 31, 20, 0, 0, 1, false},
-      {"kind 101", 101, 31, 20, 0, 1, 1, false},
-      {"type 30", 100, 30, 20, 0, 1, 1, false},
-      {"size 24", 100, 31, 24, 0, 1, 1, false},
-      {"next 1", 100, 31, 20, 1, 1, 1, false},
-      {"next -1", 100, 31, 20, -1, 1, 1, false},
+      {"1.1", 100, 31, 20, 0, 1, 1, true, ""},
+      {"1.3", 100, 31, 20, 0, 1, 3, true, ""},
+      {"1.4", 100, 31, 20, 0, 1, 4, true, ""},
+      {"1.0", 100, 31, 20, 0, 1, 0, true, ""},
+      {"major 2", 100, 31, 20, 0, 2, 1, false, "not a FIFF file this program reads: its version is 2.1, not 1.x"},
+      {"major 0", 100, 31, 20, 0, 0, 1, false, "its version is 0.1"},
+      {"kind 101", 101, 31, 20, 0, 1, 1, false, kNoIdentifier},
+      {"type 30", 100, 30, 20, 0, 1, 1, false, kNoIdentifier},
+      {"size 24", 100, 31, 24, 0, 1, 1, false, kNoIdentifier},
+      {"next 1", 100, 31, 20, 1, 1, 1, false, kNoIdentifier},
+      {"next -1", 100, 31, 20, -1, 1, 1, false, kNoIdentifier},
   };
   for (const auto& c : cases) {
     TTempDir dir;
@@ -91,6 +92,8 @@ TEST(FiffIdentifier, AcceptsFiff1OfAnyMinorVersionOnly) {
     const std::string path = WriteFixture(dir, b);
     TFiff fiff;
     EXPECT_EQ(fiff.LoadFile(path), c.Accepted) << c.Name;
+    EXPECT_NE(fiff.RefusalReason().find(c.Reason), std::string::npos) << fiff.RefusalReason();
+    EXPECT_EQ(fiff.RefusalReason().empty(), c.Accepted) << c.Name;
     if (c.Accepted) {
       EXPECT_EQ(fiff.FFileName, path) << c.Name;
       EXPECT_EQ(fiff.FTagCount, 2) << c.Name;
@@ -114,14 +117,21 @@ TEST(FiffIdentifier, TwentyBytesAreEnoughAndNineteenAreNot) {
   TFiff short_one;
   EXPECT_FALSE(short_one.LoadFile(WriteFixture(dir, b, 19)));
   EXPECT_EQ(short_one.FTagCount, 0);
+  EXPECT_EQ(short_one.RefusalReason(), "not a FIFF file: it is shorter than 20 bytes");
 }
 
 TEST(FiffIdentifier, MissingEmptyAndFolderAreNotFiff) {
   TTempDir dir;
   WriteFixture(dir, TFiffBuilder(false));
-  for (const std::string& path : {dir.File("missing.fif"), dir.File("test.fif"), dir.Path()}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.File("missing.fif"), "no such file"},
+      {dir.File("test.fif"), "not a FIFF file: it is shorter than 20 bytes"},
+      {dir.Path(), "is a folder"},
+  };
+  for (const auto& [path, reason] : cases) {
     TFiff fiff;
     EXPECT_FALSE(fiff.LoadFile(path)) << path;
+    EXPECT_EQ(fiff.RefusalReason(), reason);
     EXPECT_EQ(fiff.FTagCount, 0);
   }
 }
