@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/core/cli.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ int OpenWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A conversion stopped by Ctrl+C or a kill leaves no hidden temporary file.
+  quorvel::RemoveOutputsOnSignals();
   if (argc == 1) return OpenWindow(argc, argv);
   return quorvel::RunCommandLine(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
 }

@@ -4,15 +4,11 @@
 
 #include "platform/format.h"
 #include "platform/output_file.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
 namespace {
-
-std::string BaseName(const std::string& fiffName) {
-  const auto dot = fiffName.rfind('.');
-  return dot == std::string::npos ? fiffName : fiffName.substr(0, dot);
-}
 
 std::string Numbered(const std::string& base, int number) {
   return base + "_" + FormatFloat("00", number) + ".mat";
@@ -28,10 +24,10 @@ TConversionPlan TConversionPlan::Ordinary() {
           TNaming::SingleOrNumbered};
 }
 
-std::string SingleOutputName(const std::string& fiffName) { return BaseName(fiffName) + ".mat"; }
+std::string SingleOutputName(const std::string& fiffName) { return WithoutExtension(fiffName) + ".mat"; }
 
 std::string NumberedOutputName(const std::string& fiffName, int number) {
-  return Numbered(BaseName(fiffName), number);
+  return Numbered(WithoutExtension(fiffName), number);
 }
 
 TConversion::TConversion(TTagSource& source, TForm2& form2, TCaptionSink& caption, int64_t maxBytes,
@@ -46,12 +42,14 @@ std::string TConversion::OutputName(int number, bool numbered) const {
 std::vector<std::string> TConversion::Run() {
   // Everything that could refuse the file is found before any file exists.
   FRaw = ScanRawData(Source);
+  FindCutShortData();
   const bool numbered = Plan.Naming == TNaming::AlwaysNumbered || Source.StreamSize() > MaxBytes;
   std::vector<std::string> written;
   int number = 1;
   int32_t start = numbered ? 1 : 0;
   do {
     OutputPath = OutputName(number, numbered);
+    if (Claims != nullptr) Claims->Claim(OutputPath, Source.FFileName);
     TOutputScope file(Form2.MatOutput(), OutputPath);
     WriteOutputFile();
     start = WriteRawData(start);

@@ -12,6 +12,7 @@
 #include "fiff/fiff.h"
 #include "fiff/tag_source.h"
 #include "matfile/mat_writer.h"
+#include "platform/output_file.h"
 
 namespace quorvel {
 
@@ -48,8 +49,8 @@ struct TConversionPlan {
   static TConversionPlan Ordinary();
 };
 
-// Output names: the FIFF file's path without its extension (everything
-// before its last "."), then ".mat" or "_NN.mat" (three digits from 100).
+// Output names: the FIFF file's path without the extension of its name, then
+// ".mat" or "_NN.mat" (three digits from 100).
 std::string SingleOutputName(const std::string& fiffName);
 std::string NumberedOutputName(const std::string& fiffName, int number);
 
@@ -102,6 +103,14 @@ class TConversion {
   int64_t MaxBytes;
   TConversionPlan Plan;
   std::string OutputPath;
+  // The outputs of the run this conversion belongs to, when it keeps them: an
+  // output that would replace an input or one written earlier in the run is
+  // refused before it is created.
+  TOutputClaims* Claims = nullptr;
+  // What could not be converted as the file declares it (the file's last tag
+  // cut short by its end), one message each naming the file and the byte
+  // position; found before the first file is written.
+  std::vector<std::string> Warnings;
 
  private:
   void RunStep(TVariableStep step);
@@ -109,6 +118,7 @@ class TConversion {
   // The indexes of the channel information tags taken: a repeated set of
   // channel information starts again at scan number 1 and is not taken twice.
   std::vector<int32_t> AcceptedChannels();
+  void FindCutShortData();
   void WriteCalibration();
   void WriteSamples(int32_t start, int32_t limit);
 

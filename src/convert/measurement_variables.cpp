@@ -49,8 +49,10 @@ void TConversion::WriteProjectionVectors() {
     if (e.Kind != kind::ProjVectors) continue;
     ++counter;
     // The values come before the matrix's three dimension words; a tag too
-    // short to hold them gives an empty vector.
-    const int32_t n = std::max(e.Size / 4 - kMatrixTrailerValues, 0);
+    // short to hold them gives an empty vector, and only values the file
+    // holds are taken.
+    const auto n = static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{e.Size} / 4 - kMatrixTrailerValues, 0, Source.DataBytesInFile(i) / 4));
     TMatArray vector(Form2, TMatClass::Double, "PCA_" + FormatFloat("0000", counter), 1, n);
     Source.SeekData(i);
     for (int32_t k = 0; k < n; ++k) vector.PutDouble(Source.ReadFloat());
@@ -105,7 +107,7 @@ void TConversion::WriteChannelNames() {
       Form2.BeginCellColumn("ChanName", static_cast<int32_t>(channels.size()));
       for (const int32_t c : channels) Form2.WriteCellString(ReadChannelInfo(Source, c).Name);
     } else if (e.Kind == kind::BadChannels) {
-      const int32_t n = std::max(e.Size / 4, 0);
+      const auto n = static_cast<int32_t>(Source.DataBytesInFile(i) / 4);
       TMatArray bad(Form2, TMatClass::Double, "BadChanl", n, 1);
       Source.SeekData(i);
       for (int32_t k = 0; k < n; ++k) bad.PutDouble(Source.ReadInt());

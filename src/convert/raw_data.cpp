@@ -42,10 +42,26 @@ TMatClass SampleClass(int32_t type) {
   }
 }
 
-// Samples per channel in one data buffer.
-int64_t BufferSamples(int32_t size, const TRawLayout& raw) {
-  if (size <= 0) return 0;
-  return size / (int64_t{raw.Channels} * raw.Width);
+// Samples per channel of a data buffer of that many bytes: whole samples of
+// every channel only.
+int64_t SamplesIn(int64_t bytes, const TRawLayout& raw) {
+  if (bytes <= 0) return 0;
+  return bytes / (int64_t{raw.Channels} * raw.Width);
+}
+
+// The kinds whose data some conversion step reads.
+bool IsConvertedKind(int32_t k) {
+  switch (k) {
+    case kind::NChan: case kind::SFreq: case kind::ChInfo: case kind::MeasDate: case kind::FirstSample:
+    case kind::LastSample: case kind::DigPoint: case kind::BadChannels: case kind::CoordTrans:
+    case kind::AveSamples: case kind::FirstTime: case kind::DataBuffer: case kind::AveData:
+    case kind::FirstName: case kind::MiddleName: case kind::LastName: case kind::BirthDay: case kind::Sex:
+    case kind::MriPixelData: case kind::MriWidth: case kind::MriHeight: case kind::BemNodes:
+    case kind::BemTriangles: case kind::BemNormals: case kind::BemPotSolution: case kind::ProjVectors:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Restores the window caption when a portion ends, however it ends.
@@ -118,6 +134,28 @@ TRawLayout ScanRawData(TTagSource& source) {
   return raw;
 }
 
+// Tags follow each other without gaps, so only the last one can run past the
+// end of the file; what of it the file holds is converted, and the loss said.
+void TConversion::FindCutShortData() {
+  Warnings = Source.Warnings;
+  if (Source.FTagCount == 0) return;
+  const int32_t last = Source.FTagCount - 1;
+  const TTagEntry& e = Source.Tag(last);
+  const int64_t held = Source.DataBytesInFile(last);
+  if (held >= e.Size || !IsConvertedKind(e.Kind)) return;
+  const std::string early = FormatFloat("#,##0", static_cast<double>(e.Size - held)) + " bytes early";
+  if (e.Kind == kind::DataBuffer && FRaw.HasData) {
+    const int64_t lost = SamplesIn(e.Size, FRaw) - SamplesIn(held, FRaw);
+    Warnings.push_back(Source.FFileName + ": the last data buffer (at byte " + std::to_string(e.Position) +
+                       ") ends " + early + ": " + FormatFloat("#,##0", static_cast<double>(lost)) + " samples of " +
+                       std::to_string(FRaw.Channels) + " channels are not converted");
+  } else {
+    Warnings.push_back(Source.FFileName + ": the last tag (kind " + std::to_string(e.Kind) + " at byte " +
+                       std::to_string(e.Position) + ") ends " + early +
+                       ": only the bytes the file holds are converted");
+  }
+}
+
 int32_t TConversion::WriteRawData(int32_t start) {
   if (!FRaw.HasData) return 0;
 
@@ -128,7 +166,7 @@ int32_t TConversion::WriteRawData(int32_t start) {
   for (int32_t i = 0; i < Source.FTagCount; ++i) {
     const TTagEntry& e = Source.Tag(i);
     if (e.Kind != kind::DataBuffer || e.Position <= start) continue;
-    sum += std::max(e.Size, 0);
+    sum += Source.DataBytesInFile(i);
     if (sum > MaxBytes) {
       limit = e.Position;
       break;
@@ -154,9 +192,10 @@ void TConversion::WriteSamples(int32_t start, int32_t limit) {
   const unsigned width = FRaw.Width;
 
   int64_t samples = 0;
-  for (const TTagEntry& e : Source.FTags) {
+  for (int32_t i = 0; i < Source.FTagCount; ++i) {
+    const TTagEntry& e = Source.Tag(i);
     if (e.Kind == kind::DataBuffer && e.Position > start && e.Position <= limit) {
-      samples += BufferSamples(e.Size, FRaw);
+      samples += SamplesIn(Source.DataBytesInFile(i), FRaw);
     }
   }
   if (samples > std::numeric_limits<int32_t>::max()) {
@@ -174,7 +213,7 @@ void TConversion::WriteSamples(int32_t start, int32_t limit) {
   for (int32_t i = 0; i < Source.FTagCount; ++i) {
     const TTagEntry& e = Source.Tag(i);
     if (e.Kind != kind::DataBuffer || e.Position <= start || e.Position > limit) continue;
-    const int64_t g = BufferSamples(e.Size, FRaw);
+    const int64_t g = SamplesIn(Source.DataBytesInFile(i), FRaw);
     int64_t remaining = g * channels * width;
     stream.SetPosition(Source.DataPosition(i));
     while (remaining > 0) {

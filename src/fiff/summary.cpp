@@ -131,7 +131,9 @@ void TFiff::AddProjectionSection() {
       }
       // The bracket stays in the name: a later vector without a new name
       // repeats it in front of its own.
-      name += " [" + std::to_string((int64_t{e.Size} - kMatrixTrailerBytes) / 4) + "x1]";
+      // Only the values the file holds count.
+      const int64_t values = std::min<int64_t>((int64_t{e.Size} - kMatrixTrailerBytes) / 4, DataBytesInFile(i) / 4);
+      name += " [" + std::to_string(values) + "x1]";
       FLines.push_back(name);
       name_list_seen = false;
     }
@@ -185,7 +187,7 @@ void TFiff::AddChannelSection() {
       else ++other;
     } else if (e.Kind == kind::BadChannels) {
       // Entries beyond the table are ignored.
-      const int64_t n = std::min<int64_t>(e.Size / 4, kBadChannelSlots);
+      const int64_t n = std::min<int64_t>(DataBytesInFile(i) / 4, kBadChannelSlots);
       SeekData(i);
       for (int64_t j = 0; j < n; ++j) bad[static_cast<size_t>(j)] = ReadInt();
     }
@@ -229,9 +231,10 @@ void TFiff::AddRawDataSection() {
         if (high_pass == 0.0) high_pass = TagFloat(i);
         break;
       case kind::DataBuffer:
-        // A buffer after a channel count of 0 has no samples to count.
-        if (channels == 0) break;
-        samples += e.Size / (2 * int64_t{channels});
+        // A buffer after a channel count that is not positive has no samples
+        // to count.
+        if (channels <= 0) break;
+        samples += DataBytesInFile(i) / (2 * int64_t{channels});
         data_freq = sfreq;
         break;
       case kind::DataSkip:
@@ -313,7 +316,7 @@ void TFiff::AddAverageSection() {
       case kind::FirstTime: first_time = TagFloat(i); break;
       case kind::HpiGoodness: {
         // Values beyond the table are ignored.
-        const int64_t n = std::min<int64_t>(e.Size / 4, kGoodnessSlots);
+        const int64_t n = std::min<int64_t>(DataBytesInFile(i) / 4, kGoodnessSlots);
         SeekData(i);
         for (int64_t j = 0; j < n; ++j) goodness[static_cast<size_t>(j)] = static_cast<float>(ReadFloat());
         break;

@@ -5,6 +5,7 @@
 #include "fiff/codes.h"
 #include "fiff/records.h"
 #include "platform/endian.h"
+#include "platform/error.h"
 
 namespace quorvel {
 
@@ -28,6 +29,10 @@ void TTagSource::WalkTags(bool resync) {
   TContentStream& stream = Stream();
   const int64_t size = stream.Size();
   FTags.clear();
+  Warnings.clear();
+  const auto stop = [this](int64_t at, const std::string& why) {
+    Warnings.push_back(FFileName + ": tags after byte " + std::to_string(at) + " are not read: " + why);
+  };
   int64_t position = 0;
   while (position < size) {
     TTagEntry e;
@@ -42,8 +47,19 @@ void TTagSource::WalkTags(bool resync) {
     e.Type = ReadInt();
     e.Size = ReadInt();
     e.Next = ReadInt();
+    if (e.Kind == 0 && e.Type == 0 && e.Size == 0 && e.Next == 0) {
+      stop(e.Position, "the header there holds only zeros");
+      break;
+    }
     const int64_t next = int64_t{e.Position} + e.Size + kTagHeaderBytes;
-    if (next <= position) break;
+    if (next <= position) {
+      stop(e.Position, "the tag there has the size " + std::to_string(e.Size) + ", which does not lead on to a next tag");
+      break;
+    }
+    if (FTags.size() == kMaxTags) {
+      throw TFormatError("cannot read " + FFileName + ": it holds more than " + std::to_string(kMaxTags) +
+                         " tags, far more than any recording");
+    }
     FTags.push_back(e);
     position = next;
   }

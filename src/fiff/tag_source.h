@@ -28,6 +28,10 @@ class TTagSource {
  public:
   virtual ~TTagSource() = default;
 
+  // The most tags a file may hold: 20 bytes each, the table stays within
+  // 40 MiB (64 MiB while it grows), far beyond any recording.
+  static constexpr size_t kMaxTags = size_t{1} << 21;
+
   // The file's path once it is known to be FIFF; empty before.
   std::string FFileName;
   // The tags in file order; FTagCount of them.
@@ -78,6 +82,10 @@ class TTagSource {
   std::string MriSourceText();
   std::string BemSurfaceText();
 
+  // What the walk could not read, one message each, naming the file and the
+  // byte position ("tags after byte N are not read: ...").
+  std::vector<std::string> Warnings;
+
   // Tag i's data read as one value or as its text (all Size bytes).
   int32_t TagInt(int32_t i);
   double TagFloat(int32_t i);
@@ -86,8 +94,10 @@ class TTagSource {
  protected:
   // Fills the table by walking the stream's tags from byte 0. With resync, a
   // kind word above 6000 is taken as a sign that the walk is one byte out of
-  // step, and the tag is read again one byte further on. A size word that
-  // would not move the walk forward ends the walk before that tag.
+  // step, and the tag is read again one byte further on. The walk ends, with
+  // a warning, before a header that holds only zeros (no tag: padding, or a
+  // region the file never wrote) and before a size word that would not move
+  // it forward. A file of more than kMaxTags tags is refused (TFormatError).
   void WalkTags(bool resync);
 };
 

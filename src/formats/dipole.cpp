@@ -9,6 +9,7 @@
 #include "platform/endian.h"
 #include "platform/error.h"
 #include "platform/format.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
@@ -108,10 +109,6 @@ void TBdip::WriteBinaryDP(TForm2& form2) {
   matrix.Finish();
 }
 
-std::string DipoleOutputName(const std::string& path) {
-  const auto dot = path.rfind('.');
-  const std::string stem = dot == std::string::npos ? path + "." : path.substr(0, dot + 1);
-  return stem + "mat";
-}
+std::string DipoleOutputName(const std::string& path) { return WithoutExtension(path) + ".mat"; }
 
 }  // namespace quorvel

@@ -50,8 +50,8 @@ class TBdip {
   void WriteBinaryDP(TForm2& form2);
 };
 
-// The MAT-file of a dipole file: its path up to and including the last ".",
-// then "mat".
+// The MAT-file of a dipole file: its path without the extension of its name,
+// then ".mat".
 std::string DipoleOutputName(const std::string& path);
 
 }  // namespace quorvel

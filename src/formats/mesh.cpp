@@ -7,6 +7,7 @@
 #include "matfile/mat_array.h"
 #include "platform/error.h"
 #include "platform/format.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
@@ -159,9 +160,6 @@ void Tmesh::WriteMeshMatrices(TForm2& form2) {
   triangles.Finish();
 }
 
-std::string MeshOutputName(const std::string& path) {
-  const size_t keep = path.size() > 5 ? path.size() - 5 : 0;
-  return path.substr(0, keep) + "_mesh.mat";
-}
+std::string MeshOutputName(const std::string& path) { return WithoutLastOfName(path, 5) + "_mesh.mat"; }
 
 }  // namespace quorvel

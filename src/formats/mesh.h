@@ -63,8 +63,8 @@ class Tmesh : public TMemoryStream {
   std::string FFileName;
 };
 
-// The MAT-file of a mesh file: its path without the last five characters (the
-// ".mesh"), then "_mesh.mat".
+// The MAT-file of a mesh file: its path without the last five characters of
+// its name (the ".mesh"; never more than the name), then "_mesh.mat".
 std::string MeshOutputName(const std::string& path);
 
 }  // namespace quorvel

@@ -29,6 +29,13 @@ class TFormatError : public TError {
   using TError::TError;
 };
 
+// A file a command will not use, found before anything of it was written:
+// the command reports it as refused and goes on with the next file.
+class TRefusedError : public TError {
+ public:
+  using TError::TError;
+};
+
 // The operating system's text for errno value err.
 std::string OsReason(int err);
 

@@ -4,36 +4,63 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// The temporary files being written, for the signal handler: plain pointers
+// in a fixed table, which a handler may read. A handful of outputs are ever
+// open at once; should the table be full, that file is only not removed on
+// a signal.
+constexpr size_t kTemporarySlots = 64;
+std::atomic<const char*> gTemporaries[kTemporarySlots];
+
+void Register(const char* path) {
+  for (auto& slot : gTemporaries) {
+    const char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, path)) return;
+  }
 }
 
-std::string BareName(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+void Unregister(const char* path) {
+  for (auto& slot : gTemporaries) {
+    const char* expected = path;
+    if (slot.compare_exchange_strong(expected, nullptr)) return;
+  }
+}
+
+extern "C" void RemoveTemporariesAndStop(int signal) {
+  for (auto& slot : gTemporaries) {
+    if (const char* path = slot.load()) unlink(path);
+  }
+  std::signal(signal, SIG_DFL);
+  raise(signal);
 }
 
 }  // namespace
+
+void RemoveOutputsOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporariesAndStop;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
 
 TOutputFile::~TOutputFile() { Abort(); }
 
 void TOutputFile::Create(const std::string& path) {
   Abort();
   FPath = path;
-  std::string temp = FolderOf(path) + "/." + BareName(path) + ".part-XXXXXX";
+  std::string temp = FolderPartOf(path) + "." + FileNameOf(path) + ".part-XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
   const int fd = mkostemp(name.data(), O_CLOEXEC);
@@ -45,6 +72,7 @@ void TOutputFile::Create(const std::string& path) {
   fchmod(fd, 0666 & ~mask);
   FFd = fd;
   FTempPath = name.data();
+  Register(FTempPath.c_str());
 }
 
 void TOutputFile::Write(const void* src, size_t n) {
@@ -65,6 +93,7 @@ void TOutputFile::Commit() {
   if (FFd < 0) throw TIoError("cannot close " + FPath + ": file not open");
   const int fd = FFd;
   FFd = -1;
+  Unregister(FTempPath.c_str());
   if (close(fd) != 0) {
     const int err = errno;
     unlink(FTempPath.c_str());
@@ -86,6 +115,7 @@ void TOutputFile::Abort() noexcept {
     FFd = -1;
   }
   if (!FTempPath.empty()) {
+    Unregister(FTempPath.c_str());
     unlink(FTempPath.c_str());
     FTempPath.clear();
   }
@@ -100,6 +130,18 @@ TOutputScope::~TOutputScope() {
 void TOutputScope::Commit() {
   FOpen = false;
   FSink.Commit();
+}
+
+void TOutputClaims::Claim(const std::string& output, const std::string& input) {
+  if (SameFile(output, input)) {
+    throw TRefusedError("its output " + output + " would replace the file itself");
+  }
+  for (const auto& [claimed, by] : FClaimed) {
+    if (SameFile(claimed, output) && !SameFile(by, input)) {
+      throw TRefusedError("its output " + output + " is already written from " + by + " in this run");
+    }
+  }
+  FClaimed.emplace_back(output, input);
 }
 
 void WriteWholeFile(const std::string& path, const void* data, size_t n) {

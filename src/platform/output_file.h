@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quorvel {
 
@@ -60,6 +62,22 @@ class TOutputScope {
   TOutputSink& FSink;
   bool FOpen = true;
 };
+
+// The outputs of one run, each claimed by the input it is made from. An
+// output that would replace an input, or that another input of the same run
+// has already claimed, is refused (TRefusedError naming both) before it is
+// created.
+class TOutputClaims {
+ public:
+  void Claim(const std::string& output, const std::string& input);
+
+ private:
+  std::vector<std::pair<std::string, std::string>> FClaimed;  // (output, input)
+};
+
+// On SIGINT, SIGTERM and SIGHUP, removes the temporary files of the outputs
+// being written, then ends the process as the signal would have.
+void RemoveOutputsOnSignals();
 
 // Writes the whole of data to path as one complete file.
 void WriteWholeFile(const std::string& path, const void* data, size_t n);

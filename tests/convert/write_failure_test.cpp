@@ -2,6 +2,8 @@
 // finished before the failure stay, the one being written is gone.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -111,6 +113,51 @@ TEST(WriteFailure, FolderThatCannotBeWrittenIntoIsNamed) {
   EXPECT_THROW_MSG(TConversion(fiff, form2, window, 300000000).Run(), TIoError,
                    "cannot create " + folder + "/run1.mat: " + OsReason(ENOENT));
   EXPECT_EQ(ListFolder(dir.Path()), "");
+}
+
+// A real output file whose second write stops the process by a signal, as a
+// user's Ctrl+C or a kill would in the middle of a conversion.
+class TKilledOutput : public TOutputSink {
+ public:
+  explicit TKilledOutput(int signal) : FSignal(signal) {}
+  void Create(const std::string& path) override { FFile.Create(path); }
+  void Write(const void* src, size_t n) override {
+    if (++FWrites == 2) raise(FSignal);
+    FFile.Write(src, n);
+  }
+  void Commit() override { FFile.Commit(); }
+  void Abort() noexcept override { FFile.Abort(); }
+  bool IsOpen() const override { return FFile.IsOpen(); }
+  const std::string& Path() const override { return FFile.Path(); }
+
+ private:
+  TOutputFile FFile;
+  int FSignal;
+  int FWrites = 0;
+};
+
+TEST(WriteFailure, AKilledConversionLeavesNoTemporaryFile) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    TTempDir dir;
+    WriteTwoPortions(dir.File("run1.fif"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RemoveOutputsOnSignals();
+      TFiff fiff;
+      fiff.LoadFile(dir.File("run1.fif"));
+      TForm2 form2;
+      form2.SetOutputSink(std::make_unique<TKilledOutput>(signal));
+      TScriptedWindow window;
+      TConversion(fiff, form2, window, 300000000).Run();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the process ended without its signal";
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(ListFolder(dir.Path()), "run1.fif");
+  }
 }
 
 }  // namespace

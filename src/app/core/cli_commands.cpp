@@ -6,15 +6,11 @@
 
 #include "app/core/console_output.h"
 #include "matfile/mat_writer.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
 namespace {
-
-std::string BareFileName(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The files of a command that takes no options; a usage error otherwise.
 bool FilesOnly(TCommandLine& line, const char* command, std::vector<std::string>& files, int& usage) {
@@ -41,13 +37,14 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
     try {
       outcome = work(path);
       if (!outcome.Done) line.Err << "quorvel: " << path << ": " << notDone << " (" << outcome.Reason << ")\n";
+      for (const std::string& warning : outcome.Warnings) line.Err << "quorvel: warning: " << warning << "\n";
     } catch (const std::exception& e) {
       // Our errors name their file; anything else is given its file here.
       const std::string message = e.what();
       line.Err << "quorvel: " << (message.find(path) == std::string::npos ? path + ": " : "") << message << "\n";
       outcome = TOutcome::Refused(message);
     }
-    if (!outcome.Done) status = kExitFailed;
+    if (!outcome.Done || !outcome.Warnings.empty()) status = kExitFailed;
     if (outcomes != nullptr) outcomes->push_back(std::move(outcome));
   }
   return status;
@@ -76,7 +73,7 @@ int RunConvertCommand(TCommandLine& line) {
   // The closing list, as the window ends its log: the files converted.
   std::vector<std::string> listed;
   for (size_t i = 0; i < parsed.Files.size(); ++i) {
-    if (outcomes[i].Done) listed.push_back(BareFileName(parsed.Files[i]));
+    if (outcomes[i].Done) listed.push_back(FileNameOf(parsed.Files[i]));
   }
   if (!listed.empty()) {
     output.AddLogLine("");

@@ -38,8 +38,9 @@ TParsedArgs SplitArgs(const std::vector<std::string>& args, const std::vector<st
 
 // Runs one file's work for each file in turn. A refused file is named on
 // stderr with what was not done and why ("PATH: not converted (REASON)"), an
-// error by its message; either makes the status kExitFailed, and the other
-// files are still handled. Returns the status and the outcome of each file.
+// error by its message, and each warning of a file that was done follows
+// "warning: "; any of them makes the status kExitFailed, and the other files
+// are still handled. Returns the status and the outcome of each file.
 using TFileWork = std::function<TOutcome(const std::string& path)>;
 int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const std::string& notDone,
                 const TFileWork& work, std::vector<TOutcome>* outcomes = nullptr);

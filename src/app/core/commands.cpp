@@ -1,18 +1,9 @@
 #include "app/core/commands.h"
 
 #include "convert/conversion.h"
+#include "platform/paths.h"
 
 namespace quorvel {
-
-namespace {
-
-// The text after the last "/", the whole path when there is none.
-std::string BareFileName(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
 
 void TForm1Commands::ConvertToMat(TFiff& fiff) {
   quorvel::ConvertToMat(fiff, Form2, Window.MaxSizeCaption(), Window);
@@ -65,7 +56,7 @@ void TForm1Commands::ConvertFiles() {
   Window.AddLogLine("<<<<<< converted fiff >>>>>>");
   dialog.Options = TOpenDialogState::ofFileMustExist;
   for (const std::string& entry : dialog.Files) {
-    if (!entry.empty()) Window.AddLogLine(BareFileName(entry));
+    if (!entry.empty()) Window.AddLogLine(FileNameOf(entry));
   }
 }
 

@@ -3,13 +3,26 @@
 #include "convert/conversion.h"
 #include "formats/mesh.h"
 #include "formats/montage.h"
+#include "platform/error.h"
+#include "platform/format.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
-std::string ExtensionText(const std::string& path) {
-  const auto dot = path.rfind('.');
-  return dot == std::string::npos ? path : path.substr(dot);
+namespace {
+
+// A file refused on the way (its output would replace an input, say) is an
+// outcome of its own, not an error that stops a batch.
+template <typename Work>
+TOutcome RefusalsAsOutcomes(Work&& work) {
+  try {
+    return work();
+  } catch (const TRefusedError& e) {
+    return TOutcome::Refused(e.what());
+  }
 }
+
+}  // namespace
 
 TFileKind KindOf(const std::string& path) {
   const std::string extension = ExtensionText(path);
@@ -25,18 +38,31 @@ void TFileCommands::ShowSummary(TFiff& fiff) {
   for (const std::string& line : fiff.FLines) Output.AddLogLine(line);
 }
 
+TOutcome TFileCommands::CompletedWithWarnings(std::vector<std::string> outputs, std::vector<std::string> warnings) {
+  for (const std::string& warning : warnings) Output.AddLogLine("warning: " + warning);
+  return TOutcome::Completed(std::move(outputs), std::move(warnings));
+}
+
 TOutcome TFileCommands::ConvertFiff(const std::string& path, const std::string& maxSizeCaption) {
-  TFiff fiff;
-  if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
-  ShowSummary(fiff);
-  return TOutcome::Completed(ConvertToMat(fiff, Form2, maxSizeCaption, Output));
+  return RefusalsAsOutcomes([&] {
+    TFiff fiff;
+    if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
+    ShowSummary(fiff);
+    const int64_t max_bytes = int64_t{StrToInt(maxSizeCaption)} * 1000000;
+    TConversion conversion(fiff, Form2, Output, max_bytes);
+    conversion.Claims = &Claims;
+    std::vector<std::string> outputs = conversion.Run();
+    return CompletedWithWarnings(std::move(outputs), conversion.Warnings);
+  });
 }
 
 TOutcome TFileCommands::ConvertDipoles(const std::string& path) {
-  TBdip bdip;
-  bdip.LoadFile(path);
-  if (!bdip.IsValid()) return TOutcome::Refused(bdip.Refusal());
-  return TOutcome::Completed(ConvertBdip(bdip, path));
+  return RefusalsAsOutcomes([&] {
+    TBdip bdip;
+    bdip.LoadFile(path);
+    if (!bdip.IsValid()) return TOutcome::Refused(bdip.Refusal());
+    return TOutcome::Completed(ConvertBdip(bdip, path));
+  });
 }
 
 TOutcome TFileCommands::CheckMontage(const std::string& path) {
@@ -47,16 +73,19 @@ TOutcome TFileCommands::CheckMontage(const std::string& path) {
 }
 
 TOutcome TFileCommands::ConvertMesh(const std::string& path) {
-  Tmesh mesh;
-  // Loading checks the counts, so a file that cannot be converted is refused
-  // before any output exists.
-  mesh.LoadMesh(path);
-  const std::string output = MeshOutputName(mesh.FileName());
-  TMatFileScope file(Form2, output);
-  mesh.WriteMeshMatrices(Form2);
-  file.Commit();
-  Output.AddLogLine("<<<<<<mesh saved >>>>>>");
-  return TOutcome::Completed({output});
+  return RefusalsAsOutcomes([&] {
+    Tmesh mesh;
+    // Loading checks the counts, so a file that cannot be converted is
+    // refused before any output exists.
+    mesh.LoadMesh(path);
+    const std::string output = MeshOutputName(mesh.FileName());
+    Claims.Claim(output, path);
+    TMatFileScope file(Form2, output);
+    mesh.WriteMeshMatrices(Form2);
+    file.Commit();
+    Output.AddLogLine("<<<<<<mesh saved >>>>>>");
+    return TOutcome::Completed({output});
+  });
 }
 
 TOutcome TFileCommands::ConvertFile(const std::string& path, const std::string& maxSizeCaption) {
@@ -73,7 +102,7 @@ TOutcome TFileCommands::SummarizeFiff(const std::string& path) {
   TFiff fiff;
   if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
   ShowSummary(fiff);
-  return TOutcome::Completed();
+  return CompletedWithWarnings({}, fiff.Warnings);
 }
 
 TOutcome TFileCommands::ListDipoles(const std::string& path) {
@@ -91,6 +120,7 @@ void TFileCommands::ReportDipoles(TBdip& bdip) {
 std::vector<std::string> TFileCommands::ConvertBdip(TBdip& bdip, const std::string& path) {
   if (bdip.DipoleCount() == 0) return {};
   const std::string output = DipoleOutputName(path);
+  Claims.Claim(output, path);
   TMatFileScope file(Form2, output);
   bdip.WriteBinaryDP(Form2);
   file.Commit();

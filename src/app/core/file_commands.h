@@ -11,22 +11,24 @@
 #include "fiff/fiff.h"
 #include "formats/dipole.h"
 #include "matfile/mat_writer.h"
+#include "platform/output_file.h"
 
 namespace quorvel {
 
 struct TOutcome {
   bool Done = false;
-  std::string Reason;                // why the file was refused
-  std::vector<std::string> Outputs;  // the files written, in order
+  std::string Reason;                 // why the file was refused
+  std::vector<std::string> Outputs;   // the files written, in order
+  std::vector<std::string> Warnings;  // what of a file that was done could not be used
 
-  static TOutcome Completed(std::vector<std::string> outputs = {}) { return {true, {}, std::move(outputs)}; }
-  static TOutcome Refused(std::string reason) { return {false, std::move(reason), {}}; }
+  static TOutcome Completed(std::vector<std::string> outputs = {}, std::vector<std::string> warnings = {}) {
+    return {true, {}, std::move(outputs), std::move(warnings)};
+  }
+  static TOutcome Refused(std::string reason) { return {false, std::move(reason), {}, {}}; }
 };
 
-// The text of path from its last "." on (the whole path when it holds none).
-std::string ExtensionText(const std::string& path);
-
-// How the convert command handles a file, by how its extension text begins:
+// How the convert command handles a file, by how the extension text of its
+// name (platform/paths.h) begins:
 // ".bdi" dipoles, ".mtg" montage, ".mesh" mesh, anything else FIFF.
 enum class TFileKind { Dipole, Montage, Mesh, Fiff };
 TFileKind KindOf(const std::string& path);
@@ -61,6 +63,12 @@ class TFileCommands {
 
   TCommandOutput& Output;
   TForm2& Form2;
+  // The outputs of this run: none may replace an input or be written twice.
+  TOutputClaims Claims;
+
+ private:
+  // Shows the warnings in the log and hands them on with the outcome.
+  TOutcome CompletedWithWarnings(std::vector<std::string> outputs, std::vector<std::string> warnings);
 };
 
 }  // namespace quorvel
