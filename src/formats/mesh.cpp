@@ -13,7 +13,11 @@ namespace quorvel {
 
 namespace {
 
-bool IsValueChar(uint8_t b) { return (b >= '0' && b <= '9') || b == '-' || b == '.'; }
+// Digits, signs, the decimal point and the exponent letter: a number such as
+// 2e5 or 1.5E-3 keeps its exponent.
+bool IsValueChar(uint8_t b) {
+  return (b >= '0' && b <= '9') || b == '-' || b == '+' || b == '.' || b == 'e' || b == 'E';
+}
 
 }  // namespace
 
@@ -80,7 +84,7 @@ int32_t Tmesh::ReadCount(int64_t line, const char* what) {
   try {
     count = StrToInt(text);
   } catch (const TConvertError&) {
-    Fail(line, std::string("the ") + what + " '" + text + "' is not a whole number");
+    Fail(line, std::string("the ") + what + " " + Quoted(0) + " is not a whole number");
   }
   if (count < 0) Fail(line, std::string("the ") + what + " " + text + " is negative");
   return count;
@@ -95,23 +99,35 @@ void Tmesh::CheckLinesExist(int64_t countLine, const char* what, int64_t first, 
 
 void Tmesh::ReadTokens() {
   Tokens.clear();
-  std::string value;
+  RawTokens.clear();
+  std::string value, raw;
   const uint8_t* data = Data();
   int64_t pos = std::max<int64_t>(Position(), 0);
   while (pos < Size()) {
     const uint8_t b = data[pos++];
     if (b == '\n') {
       Tokens.push_back(value);
+      RawTokens.push_back(raw);
       break;
     }
     if (b == ' ') {
       Tokens.push_back(value);
+      RawTokens.push_back(raw);
       value.clear();
-    } else if (IsValueChar(b)) {
-      value += static_cast<char>(b);
+      raw.clear();
+    } else {
+      if (IsValueChar(b)) value += static_cast<char>(b);
+      if (b >= 32 && b < 127) raw += static_cast<char>(b);
     }
   }
   SetPosition(pos);
+}
+
+std::string Tmesh::Quoted(size_t i) const {
+  const std::string raw = i < RawTokens.size() ? RawTokens[i] : std::string();
+  if (raw.empty() && RawTokens.size() <= 1) return "(an empty line)";
+  if (raw.empty()) return "(empty: two blanks in a row, or a blank at the start or end of the line)";
+  return "'" + raw + "'";
 }
 
 void Tmesh::ParseLine(int64_t k) {
@@ -123,7 +139,7 @@ void Tmesh::ParseLine(int64_t k) {
   const size_t used = std::min<size_t>(Tokens.size(), kValuesPerLine);
   for (size_t i = 0; i < used; ++i) {
     const std::string& token = Tokens[i];
-    const std::string which = "value " + std::to_string(i + 1) + " '" + token + "'";
+    const std::string which = "value " + std::to_string(i + 1) + " " + Quoted(i);
     double value = 0;
     try {
       value = StrToFloat(token);

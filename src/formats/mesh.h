@@ -28,7 +28,8 @@ class Tmesh : public TMemoryStream {
   void IndexLines();
   // Splits the line starting at the position into Tokens: a blank ends a value
   // (even an empty one), a line feed ends the value and the line; only digits,
-  // "-" and "." are kept. A value not followed by a blank or line feed is lost.
+  // signs, "." and exponent letters are kept. A value not followed by a blank
+  // or line feed is lost.
   void ReadTokens();
   // Sets LineValues from line k + 1 (k counted from 0); throws TFormatError,
   // naming the file and the line, for a value that is not a number.
@@ -47,8 +48,10 @@ class Tmesh : public TMemoryStream {
 
   // Byte offset of the start of line k + 1; grows with the file.
   std::vector<int64_t> LineStarts;
-  // The values of the line last tokenised.
+  // The values of the line last tokenised, and each as the file holds it
+  // (its printable characters), for messages.
   std::vector<std::string> Tokens;
+  std::vector<std::string> RawTokens;
   // The numbers of the line last parsed; kMissing where the line had none.
   float LineValues[kValuesPerLine] = {};
 
@@ -57,6 +60,8 @@ class Tmesh : public TMemoryStream {
   int32_t ReadCount(int64_t line, const char* what);
   void CheckLinesExist(int64_t countLine, const char* what, int64_t first, int64_t last) const;
   [[noreturn]] void Fail(int64_t line, const std::string& reason) const;
+  // Token i of the line last tokenised as the file holds it, quoted.
+  std::string Quoted(size_t i) const;
 
   int32_t FNodeCount = 0;
   int32_t FTriangleCount = 0;

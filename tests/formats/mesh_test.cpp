@@ -144,11 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"CountNotAWholeNumber", "1.5\n0 0\n1\n1 2 3\n", "line 1: ", "'1.5'"},
         TErrorCase{"NegativeCount", "1\n0 0\n-1\n", "line 3: ", "negative"},
         TErrorCase{"BadNodeValue", "2\n0 0\n1..5 0\n1\n1 2 3\n", "line 3: ", "'1..5' is not a number"},
-        TErrorCase{"EmptyValueFromTwoBlanks", "1\n0  0\n1\n1 2 3\n", "line 2: ", "value 2 ''"},
-        TErrorCase{"ExponentLostItsLetter", "1\n1e-5 0\n1\n1 2 3\n", "line 2: ", "'1-5'"},
+        TErrorCase{"EmptyValueFromTwoBlanks", "1\n0  0\n1\n1 2 3\n", "line 2: ", "value 2 (empty: two blanks"},
+        TErrorCase{"TrailingBlank", "1\n0 0\n1\n1 2 3 \n", "line 4: ", "value 4 (empty: "},
+        // Messages quote what the file holds, not what is left after stripping.
+        TErrorCase{"CountOfLetters", "abc\n0 0\n1\n1 2 3\n", "line 1: ", "the node count 'abc' is not"},
+        TErrorCase{"ValueOfLetters", "1\n0 ab\n1\n1 2 3\n", "line 2: ", "value 2 'ab' is not a number"},
         TErrorCase{"BadTriangleValue", "1\n0 0\n1\n1 - 3\n", "line 4: ", "value 2 '-'"},
         TErrorCase{"EmptyLineAfterLastTriangle", "1\n0 0\n1\n1 2 3\n\n", "line 5: ",
-                   "the triangle count ''"}),
+                   "the triangle count (an empty line)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // --- size: no fixed limits -------------------------------------------------
@@ -200,7 +203,17 @@ TEST(MeshReader, ReadTokensKeepsEmptyValuesAndStopsAtTheLineFeed) {
   mesh.LoadFromBytes(std::vector<uint8_t>(text.begin(), text.end()));
   mesh.ReadTokens();
   EXPECT_EQ(mesh.Tokens, (std::vector<std::string>{"", "1.5", "", "-2"}));
+  EXPECT_EQ(mesh.RawTokens, (std::vector<std::string>{"", "1.5", "", "-2x"}));
   EXPECT_EQ(mesh.Position(), 11);
+}
+
+TEST_F(TMeshFixture, NumbersInExponentFormKeepTheirExponent) {
+  Convert("e.mesh", "1\n2e5 1.5E-3 -2.5e+2\n1\n1 2 3\n");
+  const auto vars = ReadMatFile(Dir.File("e_mesh.mat"));
+  ASSERT_EQ(vars.size(), 2u);
+  EXPECT_EQ(vars[0].Values[0], 200000);
+  EXPECT_EQ(vars[0].Values[1], double(1.5e-3f));
+  EXPECT_EQ(vars[0].Values[2], -250);
 }
 
 }  // namespace
