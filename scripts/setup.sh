@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libmatio-dev
   qt6-base-dev libgl1-mesa-dev
   xvfb xauth x11-utils

@@ -1,0 +1,21 @@
+// A dipole file listed and converted.
+#include "app/core/file_commands.h"
+#include "fuzz_support.h"
+#include "platform/error.h"
+
+using namespace quorvel;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::TFuzzFolder folder;
+  static TForm2 form2;
+  const std::string path = folder.Put("input.bdip", data, size);
+  fuzz::TQuietOutput output;
+  try {
+    TFileCommands files(output, form2);
+    files.ListDipoles(path);
+    files.ConvertDipoles(path);
+  } catch (const TError&) {
+  }
+  fuzz::CheckOutputs(folder, "input.bdip");
+  return 0;
+}

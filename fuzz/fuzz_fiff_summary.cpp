@@ -1,0 +1,19 @@
+// A FIFF file loaded and summarised: the identifier check, the loading walk
+// and every section of the summary.
+#include "fiff/fiff.h"
+#include "fuzz_support.h"
+#include "platform/error.h"
+
+using namespace quorvel;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::TFuzzFolder folder;
+  const std::string path = folder.Put("input.fif", data, size);
+  try {
+    TFiff fiff;
+    if (fiff.LoadFile(path)) fiff.MakeSummary();
+  } catch (const TError&) {
+    // A file refused with a message is a right answer.
+  }
+  return 0;
+}

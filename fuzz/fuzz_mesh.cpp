@@ -1,0 +1,19 @@
+// A mesh file converted.
+#include "app/core/file_commands.h"
+#include "fuzz_support.h"
+#include "platform/error.h"
+
+using namespace quorvel;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::TFuzzFolder folder;
+  static TForm2 form2;
+  const std::string path = folder.Put("input.mesh", data, size);
+  fuzz::TQuietOutput output;
+  try {
+    TFileCommands(output, form2).ConvertMesh(path);
+  } catch (const TError&) {
+  }
+  fuzz::CheckOutputs(folder, "input.mesh");
+  return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// What every fuzz target shares: the input written to a file of a chosen
+// name in a folder of its own, the checks made after each run (every MAT-file
+// structurally sound, no temporary file left, the caption put back), and a
+// command output that keeps nothing.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/core/command_output.h"
+
+namespace quorvel::fuzz {
+
+// A folder for this process, emptied before each input.
+class TFuzzFolder {
+ public:
+  TFuzzFolder();
+  // Empties the folder and writes the input under name; returns its path.
+  std::string Put(const std::string& name, const uint8_t* data, size_t size);
+  const std::string& Path() const { return FPath; }
+  // Every file in the folder other than the input.
+  std::vector<std::string> Outputs(const std::string& inputName) const;
+
+ private:
+  std::string FPath;
+};
+
+// Stops the run (a crash libFuzzer keeps) with the reason.
+[[noreturn]] void Fail(const std::string& reason);
+
+// The structure of a MAT-file, checked without our reader or writer: the
+// header, and every element's declared sizes against the bytes that follow,
+// down to each array's data. Empty when sound, else what is wrong.
+std::string CheckMatFile(const std::string& path);
+
+// After a run: each output that is a MAT-file is sound, and no temporary
+// file of an output is left.
+void CheckOutputs(const TFuzzFolder& folder, const std::string& inputName);
+
+// The log goes nowhere; the caption is kept so the target can check it is
+// put back.
+class TQuietOutput : public TCommandOutput {
+ public:
+  void AddLogLine(const std::string&) override {}
+  void ClearLog() override {}
+  void ShowMessage(const std::string&) override {}
+  std::string GetCaption() override { return Caption; }
+  void SetCaption(const std::string& caption) override { Caption = caption; }
+  std::string Caption = "caption";
+};
+
+}  // namespace quorvel::fuzz
