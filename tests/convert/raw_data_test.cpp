@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-
-#include "support/expect_throw.h"
 #include <matio.h>
 
 #include <cmath>
@@ -13,6 +11,7 @@
 #include "convert/conversion.h"
 #include "platform/error.h"
 #include "raw_fixture.h"
+#include "support/expect_throw.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -137,6 +136,32 @@ TEST(RawData, KeepsTheSampleTypeOfTheBuffers) {
     EXPECT_EQ(raw.Values, all) << "type " << c.Type;
     EXPECT_EQ(window.CaptionHistory.front(), "saving...0.0sec");
   }
+}
+
+// A recording whose end a crashed copy cut off: the whole samples the file
+// holds are converted, nothing invented, and the loss is said.
+TEST(RawData, LastBufferCutShortGivesItsWholeSamplesAndAWarning) {
+  TTempDir dir;
+  TFiffBuilder b;
+  AddChannels(b, 3, 100.0f);
+  AddBuffers(b, 3, {4, 5});
+  b.WriteTo(dir.File("cut.fif"));
+  const int64_t last_buffer = static_cast<int64_t>(b.Size()) - 16 - 5 * 3 * 2;
+  std::filesystem::resize_file(dir.File("cut.fif"), b.Size() - 8);  // 1 1/3 samples of 3 channels lost
+  TFiff fiff;
+  ASSERT_TRUE(fiff.LoadFile(dir.File("cut.fif")));
+  TForm2 form2;
+  TScriptedWindow window;
+  TConversion conversion(fiff, form2, window, 300000000);
+  conversion.Run();
+  EXPECT_EQ(conversion.Warnings,
+            std::vector<std::string>{dir.File("cut.fif") + ": the last data buffer (at byte " +
+                                     std::to_string(last_buffer) +
+                                     ") ends 8 bytes early: 2 samples of 3 channels are not converted"});
+  const TMatVar raw = MatVariable(dir.File("cut.mat"), "raw_data");
+  EXPECT_EQ(raw.Dims, (std::vector<size_t>{3, 7}));
+  EXPECT_EQ(raw.Values, ExpectedSamples(3, 7));
+  EXPECT_TRUE(ElementsFillFile(dir.File("cut.mat")));
 }
 
 TEST(RawData, RefusesBuffersItCannotStoreAndWritesNothing) {

@@ -247,6 +247,48 @@ TEST(FiffWalk, RecordsTagsByTheResynchronisationAndSizeRules) {
   }
 }
 
+// Where the walk stops early it says so, naming the file and the byte.
+TEST(FiffWalk, StopsAtZerosAndAtSizesThatDoNotMoveOnWithAWarning) {
+  const std::pair<std::vector<uint8_t>, std::string> cases[] = {
+      {Concat({Header(200, 3, 4), {1, 2, 3, 4}, Header(222, 0, -16)}),
+       "tags after byte 56 are not read: the tag there has the size -16, which does not lead on to a next tag"},
+      {Concat({Header(200, 3, 4), {1, 2, 3, 4}, Header(0, 0, 0), Header(222, 0, 0)}),
+       "tags after byte 56 are not read: the header there holds only zeros"},
+      {Concat({Header(200, 3, 4), {1, 2, 3, 4}}), ""},
+  };
+  for (const auto& [tail, warning] : cases) {
+    TTempDir dir;
+    TFiffBuilder b;
+    b.Bytes(tail);
+    TFiff fiff;
+    const std::string path = WriteFixture(dir, b);
+    ASSERT_TRUE(fiff.LoadFile(path));
+    EXPECT_EQ(fiff.FTagCount, 2);
+    if (warning.empty()) {
+      EXPECT_TRUE(fiff.Warnings.empty());
+    } else {
+      EXPECT_EQ(fiff.Warnings, std::vector<std::string>{path + ": " + warning});
+    }
+  }
+}
+
+// The table stays within its bound: a file of more tags than any recording
+// has is refused rather than grown without end.
+TEST(FiffWalk, RefusesMoreTagsThanAnyRecordingHas) {
+  TTempDir dir;
+  std::vector<uint8_t> tags;
+  for (size_t i = 0; i < TTagSource::kMaxTags; ++i) {
+    const std::vector<uint8_t> h = Header(108, 0, 0);
+    tags.insert(tags.end(), h.begin(), h.end());
+  }
+  TFiffBuilder b;
+  b.Bytes(tags);  // with the identifier: one more than the table holds
+  const std::string path = WriteFixture(dir, b);
+  TFiff fiff;
+  EXPECT_THROW_MSG(fiff.LoadFile(path), TFormatError,
+                   "cannot read " + path + ": it holds more than 2097152 tags");
+}
+
 TEST(FiffWalk, RecordsMoreThanTenThousandTags) {
   TTempDir dir;
   TFiffBuilder b;

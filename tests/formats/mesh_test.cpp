@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/expect_throw.h"
-
 #include <string>
 #include <vector>
 
 #include "app/core/commands.h"
-#include "platform/output_file.h"
 #include "platform/error.h"
+#include "platform/output_file.h"
+#include "support/expect_throw.h"
 #include "support/mat_reader.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"

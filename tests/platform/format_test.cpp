@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/expect_throw.h"
-
 #include "platform/error.h"
+#include "support/expect_throw.h"
 
 namespace quorvel {
 namespace {

@@ -1,0 +1,277 @@
+// Damaged and hostile inputs through the real program: for each, what it must
+// say, how it must end and what it must leave; and for every one, that it ends
+// in time, needs no more memory than its input plus 64 MiB, and writes no
+// more than four times its input plus 1 MiB.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fiff_builder.h"
+#include "support/temp_dir.h"
+#include "support/window_fixtures.h"
+
+namespace quorvel {
+namespace {
+
+using test::TFiffBuilder;
+using test::TTempDir;
+namespace fs = std::filesystem;
+
+constexpr int64_t kMiB = 1 << 20;
+
+struct TRunResult {
+  int Status = -1;
+  std::string Out, Err;
+  int64_t PeakBytes = 0;
+  bool TimedOut = false;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs quorvel with args in folder, with at most fileLimit bytes per file
+// written (0: no limit), and kills it after 60 seconds.
+TRunResult RunQuorvelIn(const std::string& folder, const std::vector<std::string>& args, rlim_t fileLimit) {
+  const std::string out = folder + "/../stdout", err = folder + "/../stderr";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(o, 1);
+    dup2(e, 2);
+    if (fileLimit > 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit lim{fileLimit, fileLimit};
+      setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    std::vector<char*> argv{const_cast<char*>(QUORVEL_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(QUORVEL_BINARY, argv.data());
+    _exit(127);
+  }
+  TRunResult r;
+  int status = 0;
+  rusage usage{};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (wait4(child, &status, WNOHANG, &usage) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      wait4(child, &status, 0, &usage);
+      r.TimedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.PeakBytes = int64_t{usage.ru_maxrss} * 1024;
+  r.Out = ReadAll(out);
+  r.Err = ReadAll(err);
+  return r;
+}
+
+// The regular files below folder, relative to it, sorted; and their bytes.
+std::string Tree(const std::string& folder, int64_t* bytes = nullptr) {
+  std::vector<std::string> names;
+  int64_t total = 0;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file() || e.is_fifo()) names.push_back(fs::relative(e.path(), folder).string());
+    if (e.is_regular_file()) total += static_cast<int64_t>(e.file_size());
+  }
+  std::sort(names.begin(), names.end());
+  if (bytes != nullptr) *bytes = total;
+  std::string text;
+  for (const auto& n : names) text += (text.empty() ? "" : " ") + n;
+  return text;
+}
+
+void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+}
+
+void Text(const std::string& path, const std::string& text) {
+  Write(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// A recording of two channels at 100 Hz with whole data buffers.
+TFiffBuilder Recording() {
+  TFiffBuilder b;
+  b.NChan(2).SFreq(100.0f).ChannelInfo(1, 1, 1, 1, 3012, "A").ChannelInfo(2, 1, 1, 1, 3012, "B");
+  b.ShortBuffer({1, 2, 3, 4}).ShortBuffer({5, 6, 7, 8});
+  return b;
+}
+
+struct TCase {
+  const char* Name;
+  std::function<void(const std::string& folder)> Make;
+  std::vector<std::string> Args;
+  int Status;
+  std::vector<std::string> Says;  // parts of stdout + stderr
+  std::string Leaves;             // the files afterwards
+  rlim_t FileLimit = 0;
+  int64_t MemoryCap = 0;          // a tighter bound than input + 64 MiB, when given
+};
+
+void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
+
+const std::vector<TCase>& Cases() {
+  static const std::vector<TCase> cases = {
+      // --- what already worked and must keep working ---
+      {"missing file", [](const std::string&) {}, {"convert", "none.fif"}, 1,
+       {"none.fif: not converted (no such file)"}, ""},
+      {"empty file", [](const std::string& f) { Text(f + "/e.fif", ""); }, {"convert", "e.fif"}, 1,
+       {"e.fif: not converted (not a FIFF file: it is shorter than 20 bytes)"}, "e.fif"},
+      {"folder", [](const std::string& f) { fs::create_directory(f + "/d.fif"); }, {"convert", "d.fif"}, 1,
+       {"d.fif: not converted (is a folder)"}, ""},
+      {"not FIFF", [](const std::string& f) { test::WriteNotFiff(f + "/t.fif"); }, {"summary", "t.fif"}, 1,
+       {"t.fif: no summary (not a FIFF file: it does not begin with a FIFF file identifier)"}, "t.fif"},
+      {"version 2", [](const std::string& f) { TFiffBuilder(true, 1).WriteTo(f + "/v.fif");
+         std::fstream(f + "/v.fif", std::ios::in | std::ios::out | std::ios::binary).seekp(17).put(2); },
+       {"convert", "v.fif"}, 1, {"its version is 2.1, not 1.x"}, "v.fif"},
+      {"channel count 0", [](const std::string& f) { test::WriteUnconvertibleRecording(f + "/z.fif"); },
+       {"convert", "z.fif"}, 1, {"z.fif: data buffer at byte 76 follows a channel count of 0"}, "z.fif"},
+      {"negative channel count", [](const std::string& f) { TFiffBuilder().NChan(-3).ShortBuffer({1}).WriteTo(f + "/n.fif"); },
+       {"convert", "n.fif"}, 1, {"follows a channel count of -3"}, "n.fif"},
+      {"huge channel count", [](const std::string& f) { TFiffBuilder().NChan(1000000).ShortBuffer({1}).WriteTo(f + "/h.fif"); },
+       {"convert", "h.fif"}, 1, {"more than can be calibrated"}, "h.fif"},
+      {"sample type 7", [](const std::string& f) { TFiffBuilder().NChan(1).Tag(300, 7, {0, 0, 0, 1}).WriteTo(f + "/s.fif"); },
+       {"convert", "s.fif"}, 1, {"holds samples of data type 7"}, "s.fif"},
+      {"mixed sample types", [](const std::string& f) { TFiffBuilder().NChan(1).ShortBuffer({1, 2}).IntBuffer({3}).WriteTo(f + "/m.fif"); },
+       {"convert", "m.fif"}, 1, {"while earlier buffers hold type 2"}, "m.fif"},
+      {"disk full", [](const std::string& f) { TFiffBuilder().NChan(1).ShortBuffer(std::vector<int16_t>(20000, 3)).WriteTo(f + "/big.fif"); },
+       {"convert", "big.fif"}, 1, {"cannot write big.mat: File too large"}, "big.fif", 20000},
+      {"bad mesh count", [](const std::string& f) { Text(f + "/b.mesh", "9\n0 0\n1\n1 2 3\n"); },
+       {"mesh", "b.mesh"}, 1, {"cannot read mesh file b.mesh: line 1: the node count asks for lines 2 to 10"}, "b.mesh"},
+      {"wrong dipole size", [](const std::string& f) { Write(f + "/w.bdip", std::vector<uint8_t>(200)); },
+       {"dipoles", "w.bdip"}, 1, {"w.bdip: not listed (not a dipole file: its size of 200 bytes is not a multiple of 196)"},
+       "w.bdip"},
+
+      // --- faults found: each must be gone ---
+      {"channel information within 96 bytes of the end of a 2 GiB file",
+       [](const std::string& f) {
+         TFiffBuilder b;
+         b.RawTag(108, 0, 2147483548, 0, {});
+         b.WriteTo(f + "/edge.fif");
+         fs::resize_file(f + "/edge.fif", 2147483600);
+         std::vector<uint8_t> tail;
+         for (int32_t v : {203, 30, 31, 0, 1}) TFiffBuilder::PutBE32(tail, static_cast<uint32_t>(v));
+         std::ofstream(f + "/edge.fif", std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(tail.data()), 20);
+         fs::resize_file(f + "/edge.fif", 2147483647);
+       },
+       {"convert", "edge.fif"}, 0, {"<<<<<< converted fiff >>>>>>\nedge.fif"}, "edge.fif edge_01.mat"},
+      {"text of two billion declared bytes",
+       [](const std::string& f) { TFiffBuilder().RawTag(206, 10, 2147483647, 0, {'h', 'e', 'l', 'l', 'o'}).WriteTo(f + "/t.fif"); },
+       {"summary", "t.fif"}, 0, {"t.fif (0.1kB) is loaded."}, "t.fif"},
+      {"data buffer declared far past the end",
+       [](const std::string& f) { TFiffBuilder().NChan(1).RawTag(300, 2, 0x7FFFFF00, 0, {0, 5}).WriteTo(f + "/x.fif"); },
+       {"convert", "x.fif"}, 1,
+       {"warning: x.fif: the last data buffer (at byte 56) ends 2,147,483,390 bytes early: 1,073,741,695 samples of 1 channels are not converted"},
+       "x.fif x.mat"},
+      {"recording cut short by a crashed copy",
+       [](const std::string& f) {
+         TFiffBuilder b = Recording();
+         b.ShortBuffer({9, 10, 11, 12, 13, 14});
+         b.WriteTo(f + "/cut.fif");
+         fs::resize_file(f + "/cut.fif", static_cast<uintmax_t>(b.Size() - 5));
+       },
+       {"convert", "cut.fif"}, 1, {"warning: cut.fif: the last data buffer", "ends 5 bytes early: 2 samples of 2 channels are not converted"},
+       "cut.fif cut.mat"},
+      {"summary of a buffer declared far past the end",
+       [](const std::string& f) { TFiffBuilder().RawTag(300, 2, 2147483647, 0, {1, 2, 3, 4, 5, 6, 7, 8}).WriteTo(f + "/s.fif"); },
+       {"summary", "s.fif"}, 0, {"Total 4.0 sec"}, "s.fif"},
+      {"bad channels declared far past the end",
+       [](const std::string& f) { TFiffBuilder().RawTag(220, 3, 536870912, 0, {0, 0, 0, 4}).WriteTo(f + "/b.fif"); },
+       {"convert", "b.fif"}, 1, {"warning: b.fif: the last tag (kind 220 at byte 36) ends"}, "b.fif b.mat"},
+      {"projection declared far past the end",
+       [](const std::string& f) { TFiffBuilder().RawTag(3415, 4, 536870912, 0, {0, 0, 0, 0}).WriteTo(f + "/p.fif"); },
+       {"convert", "p.fif"}, 1, {"warning: p.fif: the last tag (kind 3415 at byte 36) ends"}, "p.fif p.mat"},
+      {"named pipe", [](const std::string& f) { mkfifo((f + "/pipe.fif").c_str(), 0600); },
+       {"summary", "pipe.fif"}, 1, {"cannot open pipe.fif: not a regular file"}, "pipe.fif"},
+      {"600 MB of zeros after the identifier",
+       [](const std::string& f) {
+         TFiffBuilder().WriteTo(f + "/zeros.fif");
+         fs::resize_file(f + "/zeros.fif", 600000000);
+       },
+       {"summary", "zeros.fif"}, 1, {"warning: zeros.fif: tags after byte 36 are not read: the header there holds only zeros"},
+       "zeros.fif", 0, 64 * kMiB},
+      {"size that goes back", [](const std::string& f) { Recording().RawTag(222, 0, -40, 0, {}).ShortBuffer({1, 2}).WriteTo(f + "/back.fif"); },
+       {"convert", "back.fif"}, 1,
+       {"warning: back.fif: tags after byte 348 are not read: the tag there has the size -40"}, "back.fif back.mat"},
+
+      // --- paths ---
+      {"a point in a folder's name",
+       [](const std::string& f) {
+         fs::create_directory(f + "/run.v2");
+         test::WriteSmallRecording(f + "/run.v2/noext");
+       },
+       {"convert", "run.v2/noext"}, 0, {"noext"}, "run.v2/noext run.v2/noext.mat"},
+      {"a FIFF file in a folder named like a dipole file",
+       [](const std::string& f) {
+         fs::create_directory(f + "/sess.bdip");
+         test::WriteSmallRecording(f + "/sess.bdip/run1");
+       },
+       {"convert", "sess.bdip/run1"}, 0, {"run1"}, "sess.bdip/run1 sess.bdip/run1.mat"},
+      {"a mesh name shorter than its cut",
+       [](const std::string& f) { Text(f + "/d/ab", "1\n1 2\n1\n1 1 1\n"); },
+       {"mesh", "d/ab"}, 0, {"<<<<<<mesh saved >>>>>>"}, "d/_mesh.mat d/ab"},
+      {"an output that would replace its input",
+       [](const std::string& f) { test::WriteSmallRecording(f + "/rec.mat"); },
+       {"convert", "rec.mat"}, 1, {"rec.mat: not converted (its output rec.mat would replace the file itself)"}, "rec.mat"},
+      {"two inputs with one output",
+       [](const std::string& f) {
+         test::WriteSmallRecording(f + "/a.fif");
+         test::WriteSmallRecording(f + "/a.fiff");
+       },
+       {"convert", "a.fif", "a.fiff"}, 1, {"a.fiff: not converted (its output a.mat is already written from a.fif in this run)"},
+       "a.fif a.fiff a.mat"},
+  };
+  return cases;
+}
+
+class DamagedFiles : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(DamagedFiles, SayWhatIsWrongAndLeaveOnlyWhatIsRight) {
+  const TCase& c = GetParam();
+  TTempDir temp;
+  const std::string folder = temp.File("work");
+  fs::create_directory(folder);
+  c.Make(folder);
+  int64_t input_bytes = 0;
+  Tree(folder, &input_bytes);
+
+  const TRunResult r = RunQuorvelIn(folder, c.Args, c.FileLimit);
+  ASSERT_FALSE(r.TimedOut) << "still running after 60 s";
+  EXPECT_EQ(r.Status, c.Status) << r.Out << r.Err;
+  for (const std::string& part : c.Says) EXPECT_NE((r.Out + r.Err).find(part), std::string::npos) << r.Out << r.Err;
+  int64_t after_bytes = 0;
+  EXPECT_EQ(Tree(folder, &after_bytes), c.Leaves);
+  EXPECT_LE(r.PeakBytes, c.MemoryCap > 0 ? c.MemoryCap : input_bytes + 64 * kMiB);
+  EXPECT_LE(after_bytes - input_bytes, 4 * input_bytes + kMiB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedFiles, ::testing::ValuesIn(Cases()), [](const auto& info) {
+  std::string name;
+  for (const char ch : std::string(info.param.Name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+});
+
+}  // namespace
+}  // namespace quorvel
