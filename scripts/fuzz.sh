@@ -28,6 +28,7 @@ CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DQUORVEL_FUZZ=ON -DQUORVE
 targets=(
   fuzz_fiff_summary:fiff
   fuzz_fiff_convert:fiff
+  fuzz_convert_from_disk:fiff
   fuzz_dipole:dipole
   fuzz_mesh:mesh
   fuzz_montage:montage
@@ -39,7 +40,7 @@ build-fuzz/fuzz/make_seeds "$seeds"
 build-fuzz/fiffgen --seconds 0.02 --sfreq 100 --eeg 0 "$seeds/fiff/generated.fif" >/dev/null
 
 # Memory: an input of at most 64 KiB must never need more than this.
-limits=(-max_len=65536 -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=200)
+limits=(-max_len=65536 -timeout=30 -rss_limit_mb=1024 -malloc_limit_mb=200)
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

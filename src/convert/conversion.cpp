@@ -24,6 +24,13 @@ TConversionPlan TConversionPlan::Ordinary() {
           TNaming::SingleOrNumbered};
 }
 
+TConversionPlan TConversionPlan::FromDisk() {
+  return {{TVariableStep::ChannelInformation, TVariableStep::ProjectionVectors, TVariableStep::DigitizedPoints,
+           TVariableStep::Transformations, TVariableStep::ChannelNames, TVariableStep::ExamDate,
+           TVariableStep::Examinee},
+          TNaming::AlwaysNumbered};
+}
+
 std::string SingleOutputName(const std::string& fiffName) { return WithoutExtension(fiffName) + ".mat"; }
 
 std::string NumberedOutputName(const std::string& fiffName, int number) {
@@ -35,6 +42,7 @@ TConversion::TConversion(TTagSource& source, TForm2& form2, TCaptionSink& captio
     : Source(source), Form2(form2), Caption(caption), MaxBytes(maxBytes), Plan(std::move(plan)) {}
 
 std::string TConversion::OutputName(int number, bool numbered) const {
+  if (Plan.Naming == TNaming::AlwaysNumbered) return Numbered(WithoutLastOfName(Source.FFileName, 4), number);
   if (!numbered) return SingleOutputName(Source.FFileName);
   return NumberedOutputName(Source.FFileName, number);
 }

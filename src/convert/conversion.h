@@ -36,7 +36,8 @@ enum class TNaming {
   // else base + "_01.mat", "_02.mat", ...; base is the path without its
   // extension.
   SingleOrNumbered,
-  // Always numbered, from the path without its last four characters.
+  // Always numbered, from the path without the last four characters of its
+  // name (the ".fif"; never more than the name).
   AlwaysNumbered,
 };
 
@@ -47,6 +48,9 @@ struct TConversionPlan {
 
   // Every step, for a loaded file.
   static TConversionPlan Ordinary();
+  // The measurement information and the raw data only, always numbered: for
+  // a file read straight from disk.
+  static TConversionPlan FromDisk();
 };
 
 // Output names: the FIFF file's path without the extension of its name, then

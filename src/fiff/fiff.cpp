@@ -58,11 +58,7 @@ bool TFiff::LoadFile(const std::string& name) {
                   std::to_string(minor) + ", not 1.x");
   }
   const int64_t size = FFile->Size();
-  if (size > kMaxFileSize) {
-    throw TFormatError("cannot read " + name + ": the file has " + std::to_string(size) +
-                       " bytes; FIFF files of 2,147,483,648 bytes or more cannot be addressed "
-                       "with 32-bit positions");
-  }
+  CheckAddressable(name, size);
   FFileName = name;
 
   if (size <= kMemoryLimit) {

@@ -16,8 +16,6 @@ class TFiff : public TTagSource {
  public:
   // Files up to this size are held in memory; larger ones are read from disk.
   static constexpr int64_t kMemoryLimit = 500000000;
-  // Positions in a FIFF file are 32-bit signed byte offsets.
-  static constexpr int64_t kMaxFileSize = 2147483647;
 
   TFiff();
   ~TFiff() override;

@@ -20,6 +20,12 @@ const TTagEntry kEmptyEntry{};
 
 }  // namespace
 
+void CheckAddressable(const std::string& name, int64_t size) {
+  if (size <= kMaxFiffFileSize) return;
+  throw TFormatError("cannot read " + name + ": the file has " + std::to_string(size) +
+                     " bytes; FIFF files of 2,147,483,648 bytes or more cannot be addressed with 32-bit positions");
+}
+
 const TTagEntry& TTagSource::Tag(int32_t i) const {
   if (i < 0 || i >= FTagCount) return kEmptyEntry;
   return FTags[static_cast<size_t>(i)];

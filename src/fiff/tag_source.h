@@ -23,6 +23,11 @@ struct TTagEntry {
 
 // Every tag starts with four 32-bit words: kind, type, size, next.
 inline constexpr int32_t kTagHeaderBytes = 16;
+// Positions in a FIFF file are 32-bit signed byte offsets.
+inline constexpr int64_t kMaxFiffFileSize = 2147483647;
+
+// Throws TFormatError, naming the file, for one too large for 32-bit positions.
+void CheckAddressable(const std::string& name, int64_t size);
 
 class TTagSource {
  public:

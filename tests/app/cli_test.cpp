@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/fiff_builder.h"
 #include "support/mat_reader.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
@@ -54,7 +55,7 @@ TEST(CommandLineTest, UsageErrorsExitTwoAndSayWhy) {
 TEST(CommandLineTest, HelpAndVersion) {
   const TRun help = RunQuorvel({"--help"});
   EXPECT_EQ(help.Status, 0);
-  EXPECT_NE(help.Out.find("quorvel convert [--max-size MB] FILE..."), std::string::npos) << help.Out;
+  EXPECT_NE(help.Out.find("quorvel convert [--from-disk] [--max-size MB] FILE..."), std::string::npos) << help.Out;
   const TRun version = RunQuorvel({"--version"});
   EXPECT_EQ(version.Status, 0);
   EXPECT_EQ(version.Out, std::string(kForm1Caption) + "\n");
@@ -87,6 +88,26 @@ TEST(CommandLineTest, FilesThatCannotBeUsedAreNamedAndGiveOne) {
             std::string::npos)
       << run.Err;
   EXPECT_TRUE(std::filesystem::exists(temp.File("c.mat")));
+}
+
+TEST(CommandLineTest, ConvertFromDiskWritesNumberedFilesAndItsLine) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("big.fif"));
+  // Stretched with a sparse no-operation tag to the size read from disk.
+  {
+    std::vector<uint8_t> nop;
+    // After the 328 bytes of the recording, to the end of the file.
+    for (int32_t v : {108, 0, 300000000 - 328 - 16, 0}) test::TFiffBuilder::PutBE32(nop, static_cast<uint32_t>(v));
+    std::ofstream(temp.File("big.fif"), std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(nop.data()), 16);
+    std::filesystem::resize_file(temp.File("big.fif"), 300000000);
+  }
+  WriteSmallRecording(temp.File("small.fif"));
+  const TRun run = RunQuorvel({"convert", "--from-disk", temp.File("big.fif"), temp.File("small.fif")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find(">>>>The fiff with 300000000 bytes was Converted!<<<<<\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(temp.File("small.fif") + " (0.3kB) is loaded."), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find("<<<<<< converted fiff"), std::string::npos) << run.Out;
+  EXPECT_EQ(ListFolder(temp.Path()), "big.fif big_01.mat small.fif small.mat");
 }
 
 TEST(CommandLineTest, NoUsableFileConvertsNothing) {

@@ -54,5 +54,29 @@ TEST(ConvertDialogTest, CaptionShowsProgressAndIsRestoredAfterTheConversion) {
   EXPECT_EQ(window.Dialog.Options, TOpenDialogState::ofFileMustExist);
 }
 
+// The red-disk button: its own file-type list, nothing on cancel, and a file
+// that cannot be used named with the reason.
+TEST(FromDiskDialogTest, AsksForOneFiffFileAndConvertsIt) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("run1.fif"));
+  WriteNotFiff(temp.File("text.fif"));
+  TScriptedWindow window;
+  TForm2 form2;
+  TForm1Commands commands(window, form2);
+  commands.ConvertFromDisk();  // cancelled
+  ASSERT_EQ(window.DialogsShown.size(), 1u);
+  EXPECT_EQ(window.DialogsShown[0].Filter, (std::vector<std::pair<std::string, std::string>>{
+                                               {"Fiff files (*.fif)", "*.fif"}}));
+  EXPECT_TRUE(window.Log.empty());
+
+  window.DialogAnswers.push_back({temp.File("run1.fif")});
+  commands.ConvertFromDisk();
+  EXPECT_TRUE(std::filesystem::exists(temp.File("run1.mat")));  // small: the ordinary way
+  window.DialogAnswers.push_back({temp.File("text.fif")});
+  commands.ConvertFromDisk();
+  EXPECT_EQ(window.Log.back(), temp.File("text.fif") +
+                                   ": not converted (not a FIFF file: it does not begin with a FIFF file identifier)");
+}
+
 }  // namespace
 }  // namespace quorvel

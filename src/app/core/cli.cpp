@@ -20,10 +20,11 @@ struct TCliCommand {
 // One line per command.
 const TCliCommand kCommands[] = {
     {"convert",
-     "convert [--max-size MB] FILE...\n"
+     "convert [--from-disk] [--max-size MB] FILE...\n"
      "        convert FIFF files into MAT-files (.bdip, .mesh and .mtg files by their kind);\n"
      "        MB is 20, 50, 100, 200, 300 (default) or 400, and a FIFF file larger than that\n"
-     "        is split into FILE_01.mat, FILE_02.mat, ...",
+     "        is split into FILE_01.mat, FILE_02.mat, ...; --from-disk reads FIFF files of\n"
+     "        300,000,000 bytes or more straight from disk into FILE_01.mat, FILE_02.mat, ...",
      RunConvertCommand},
     {"summary",
      "summary FILE...\n"

@@ -54,7 +54,12 @@ int RunConvertCommand(TCommandLine& line) {
   static const std::array<std::string, 6> kSizes = {"20", "50", "100", "200", "300", "400"};
   const TParsedArgs parsed = SplitArgs(line.Args, {"--max-size"});
   std::string max_size = "300";
+  bool from_disk = false;
   for (const auto& [name, value] : parsed.Options) {
+    if (name == "--from-disk" && value.empty()) {
+      from_disk = true;
+      continue;
+    }
     if (name != "--max-size") return UsageError(line, "unknown option " + name);
     if (std::find(kSizes.begin(), kSizes.end(), value) == kSizes.end()) {
       return UsageError(line, "--max-size takes 20, 50, 100, 200, 300 or 400, not \"" + value + "\"");
@@ -67,10 +72,13 @@ int RunConvertCommand(TCommandLine& line) {
   TForm2 form2;
   TFileCommands files(output, form2);
   std::vector<TOutcome> outcomes;
+  // From disk, every file is taken as FIFF, as the red-disk button does.
   const int status = ForEachFile(line, parsed.Files, "not converted", [&](const std::string& path) {
-    return files.ConvertFile(path, max_size);
+    return from_disk ? files.ConvertFromDisk(path, max_size) : files.ConvertFile(path, max_size);
   }, &outcomes);
-  // The closing list, as the window ends its log: the files converted.
+  // The closing list, as the window's convert button ends its log: the files
+  // converted. The conversion from disk ends each file with a line of its own.
+  if (from_disk) return status;
   std::vector<std::string> listed;
   for (size_t i = 0; i < parsed.Files.size(); ++i) {
     if (outcomes[i].Done) listed.push_back(FileNameOf(parsed.Files[i]));

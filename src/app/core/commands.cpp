@@ -22,6 +22,16 @@ void TForm1Commands::ConvertMesh() {
   if (OpenMesh(path)) Files.ConvertMesh(path);
 }
 
+void TForm1Commands::ConvertFromDisk() {
+  TOpenDialogState& dialog = Window.OpenDialog();
+  dialog.Filter = {{"Fiff files (*.fif)", "*.fif"}};
+  if (!Window.ExecuteOpenDialog()) return;
+  const std::string path = dialog.FileName;
+  const TOutcome outcome = Files.ConvertFromDisk(path, Window.MaxSizeCaption());
+  // A file that cannot be used is named with the reason, not passed over.
+  if (!outcome.Done) Window.AddLogLine(path + ": not converted (" + outcome.Reason + ")");
+}
+
 bool TForm1Commands::ConvertEntry(const std::string& path) {
   switch (KindOf(path)) {
     case TFileKind::Mesh:

@@ -31,6 +31,9 @@ class TForm1Commands {
   void ConvertMesh();
   // The mesh command's dialog; false on cancel.
   bool OpenMesh(std::string& path);
+  // The red-disk button: asks for one FIFF file and converts it from disk
+  // when it is large (see TFileCommands::ConvertFromDisk).
+  void ConvertFromDisk();
 
   TWindowServices& Window;
   TForm2& Form2;

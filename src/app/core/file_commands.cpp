@@ -1,9 +1,11 @@
 #include "app/core/file_commands.h"
 
 #include "convert/conversion.h"
+#include "fiff/disk_tags.h"
 #include "formats/mesh.h"
 #include "formats/montage.h"
 #include "platform/error.h"
+#include "platform/file_handle.h"
 #include "platform/format.h"
 #include "platform/paths.h"
 
@@ -52,6 +54,21 @@ TOutcome TFileCommands::ConvertFiff(const std::string& path, const std::string& 
     TConversion conversion(fiff, Form2, Output, max_bytes);
     conversion.Claims = &Claims;
     std::vector<std::string> outputs = conversion.Run();
+    return CompletedWithWarnings(std::move(outputs), conversion.Warnings);
+  });
+}
+
+TOutcome TFileCommands::ConvertFromDisk(const std::string& path, const std::string& maxSizeCaption) {
+  const int64_t size = TFileHandle(path).Size();
+  if (size < kFromDiskSize) return ConvertFiff(path, maxSizeCaption);
+  return RefusalsAsOutcomes([&] {
+    TDiskTags tags;
+    if (!tags.Open(path)) return TOutcome::Refused(tags.RefusalReason());
+    const int64_t max_bytes = int64_t{StrToInt(maxSizeCaption)} * 1000000;
+    TConversion conversion(tags, Form2, Output, max_bytes, TConversionPlan::FromDisk());
+    conversion.Claims = &Claims;
+    std::vector<std::string> outputs = conversion.Run();
+    Output.AddLogLine(">>>>The fiff with " + std::to_string(size) + " bytes was Converted!<<<<<");
     return CompletedWithWarnings(std::move(outputs), conversion.Warnings);
   });
 }

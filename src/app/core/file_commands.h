@@ -49,6 +49,11 @@ class TFileCommands {
   TOutcome CheckMontage(const std::string& path);
   // A mesh file: "NodesPts" and "triangle" in its "_mesh.mat".
   TOutcome ConvertMesh(const std::string& path);
+  // The conversion from disk: a file below kFromDiskSize the ordinary way;
+  // a larger one walked straight from disk into always-numbered MAT-files,
+  // then the log line ">>>>The fiff with N bytes was Converted!<<<<<".
+  static constexpr int64_t kFromDiskSize = 300000000;
+  TOutcome ConvertFromDisk(const std::string& path, const std::string& maxSizeCaption);
   // The convert command's handling of one file, by its kind.
   TOutcome ConvertFile(const std::string& path, const std::string& maxSizeCaption);
 

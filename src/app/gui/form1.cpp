@@ -126,8 +126,7 @@ void TForm1::FormCanResize(int outerWidthBefore, int outerHeightBefore) {
 // Inspect: built with the inspect command.
 void TForm1::BitBtn1MouseDown(const TMouseDown&) {}
 
-// Conversion from disk: built with that command.
-void TForm1::BitBtn2MouseDown(const TMouseDown&) {}
+void TForm1::BitBtn2MouseDown(const TMouseDown&) { Commands().ConvertFromDisk(); }
 
 void TForm1::BitBtn3MouseDown(const TMouseDown&) { Commands().ConvertFiles(); }
 
