@@ -42,6 +42,9 @@ TMatClass SampleClass(int32_t type) {
   }
 }
 
+// The raw samples pass through the process in pieces of this size.
+constexpr size_t kRawPieceBytes = 256 * 1024;
+
 // Samples per channel of a data buffer of that many bytes: whole samples of
 // every channel only.
 int64_t SamplesIn(int64_t bytes, const TRawLayout& raw) {
@@ -206,8 +209,10 @@ void TConversion::WriteSamples(int32_t start, int32_t limit) {
 
   TCaptionRestorer restorer(Caption);
   TContentStream& stream = Source.Stream();
-  // Whole samples per piece, so a buffer larger than MatBuffer goes in pieces.
-  const size_t piece_limit = TForm2::kMatBufferSize / width * width;
+  // Pieces small enough to stay in the processor's cache between the read,
+  // the byte swap and the write (a large piece would be read back from
+  // memory twice), of whole samples.
+  const size_t piece_limit = kRawPieceBytes / width * width;
   uint8_t* const buffer = data.BulkBuffer();
   double seconds = 0.0;
   for (int32_t i = 0; i < Source.FTagCount; ++i) {

@@ -65,11 +65,8 @@ void TForm2::WriteBuffer(size_t n) { FOutput->Write(MatBuffer.data(), n); }
 
 void TForm2::WriteZeros(size_t n) {
   static const uint8_t zeros[8] = {};
-  while (n > 0) {
-    const size_t k = n < sizeof zeros ? n : sizeof zeros;
-    FOutput->Write(zeros, k);
-    n -= k;
-  }
+  if (n > sizeof zeros) throw TError("cannot write " + FOutput->Path() + ": padding of more than 8 bytes");
+  if (n > 0) FOutput->Write(zeros, n);
 }
 
 void TForm2::WriteMatHeader() {

@@ -17,6 +17,9 @@ namespace quorvel {
 
 namespace {
 
+// Writes smaller than this are gathered until this much is pending.
+constexpr size_t kGatherBytes = 64 * 1024;
+
 // The temporary files being written, for the signal handler: plain pointers
 // in a fixed table, which a handler may read. A handful of outputs are ever
 // open at once; should the table be full, that file is only not removed on
@@ -59,6 +62,7 @@ TOutputFile::~TOutputFile() { Abort(); }
 
 void TOutputFile::Create(const std::string& path) {
   Abort();
+  FPending.reserve(kGatherBytes);
   FPath = path;
   std::string temp = FolderPartOf(path) + "." + FileNameOf(path) + ".part-XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
@@ -78,6 +82,25 @@ void TOutputFile::Create(const std::string& path) {
 void TOutputFile::Write(const void* src, size_t n) {
   if (FFd < 0) throw TIoError("cannot write " + FPath + ": file not open");
   const auto* in = static_cast<const uint8_t*>(src);
+  if (FPending.size() + n <= kGatherBytes) {
+    FPending.insert(FPending.end(), in, in + n);
+    return;
+  }
+  Flush();
+  if (n < kGatherBytes) {
+    FPending.assign(in, in + n);
+  } else {
+    WriteThrough(in, n);
+  }
+}
+
+void TOutputFile::Flush() {
+  if (FPending.empty()) return;
+  WriteThrough(FPending.data(), FPending.size());
+  FPending.clear();
+}
+
+void TOutputFile::WriteThrough(const uint8_t* in, size_t n) {
   while (n > 0) {
     const ssize_t put = write(FFd, in, n);
     if (put < 0) {
@@ -91,6 +114,12 @@ void TOutputFile::Write(const void* src, size_t n) {
 
 void TOutputFile::Commit() {
   if (FFd < 0) throw TIoError("cannot close " + FPath + ": file not open");
+  try {
+    Flush();
+  } catch (...) {
+    Abort();
+    throw;
+  }
   const int fd = FFd;
   FFd = -1;
   Unregister(FTempPath.c_str());
@@ -110,6 +139,7 @@ void TOutputFile::Commit() {
 }
 
 void TOutputFile::Abort() noexcept {
+  FPending.clear();
   if (FFd >= 0) {
     close(FFd);
     FFd = -1;

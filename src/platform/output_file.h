@@ -26,7 +26,10 @@ class TOutputSink {
   virtual const std::string& Path() const = 0;
 };
 
-// Every operation throws TIoError naming the path and the reason.
+// Every operation throws TIoError naming the path and the reason. Small
+// writes are gathered and go out together, so a file of many small variables
+// costs a few system calls, not one per element; large writes go straight
+// through.
 class TOutputFile : public TOutputSink {
  public:
   TOutputFile() = default;
@@ -42,9 +45,13 @@ class TOutputFile : public TOutputSink {
   const std::string& Path() const override { return FPath; }
 
  private:
+  void WriteThrough(const uint8_t* src, size_t n);
+  void Flush();
+
   std::string FPath;
   std::string FTempPath;
   int FFd = -1;
+  std::vector<uint8_t> FPending;
 };
 
 // One output file from its creation to its commit: the constructor creates
