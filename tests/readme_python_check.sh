@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the README's Python example on a converted recording and checks that it
+# Runs the README's first Python example on a converted recording and checks that it
 # yields the physical values: raw sample times calibration factor.
 set -euo pipefail
 quorvel="$1"; fiffgen="$2"; readme="$3"
@@ -7,7 +7,8 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$fiffgen" --seconds 2 --eeg 4 "$dir/run1.fif"
 "$quorvel" convert "$dir/run1.fif" >/dev/null
-example=$(awk '/^```python$/{on=1; next} /^```$/{on=0} on' "$readme")
+# The first Python example: the one about raw recordings.
+example=$(awk '/^```python$/{n++; if (n == 1) on=1; next} /^```$/{on=0} on' "$readme")
 cd "$dir"
 /usr/bin/python3 - <<PY
 $example

@@ -2,6 +2,8 @@
 // each, in order.
 #include "convert/conversion.h"
 
+#include <algorithm>
+
 #include "platform/format.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
@@ -31,6 +33,10 @@ TConversionPlan TConversionPlan::FromDisk() {
           TNaming::AlwaysNumbered};
 }
 
+bool TConversionPlan::Has(TVariableStep step) const {
+  return std::find(Steps.begin(), Steps.end(), step) != Steps.end();
+}
+
 std::string SingleOutputName(const std::string& fiffName) { return WithoutExtension(fiffName) + ".mat"; }
 
 std::string NumberedOutputName(const std::string& fiffName, int number) {
@@ -50,6 +56,8 @@ std::string TConversion::OutputName(int number, bool numbered) const {
 std::vector<std::string> TConversion::Run() {
   // Everything that could refuse the file is found before any file exists.
   FRaw = ScanRawData(Source);
+  if (Plan.Has(TVariableStep::AveragedResponses)) ScanMatrixAverages(Source);
+  if (Plan.Has(TVariableStep::BemModel)) ScanBemModel(Source);
   FindCutShortData();
   const bool numbered = Plan.Naming == TNaming::AlwaysNumbered || Source.StreamSize() > MaxBytes;
   std::vector<std::string> written;

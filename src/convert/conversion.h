@@ -51,6 +51,7 @@ struct TConversionPlan {
   // The measurement information and the raw data only, always numbered: for
   // a file read straight from disk.
   static TConversionPlan FromDisk();
+  bool Has(TVariableStep step) const;
 };
 
 // Output names: the FIFF file's path without the extension of its name, then
@@ -72,6 +73,15 @@ struct TRawLayout {
 // buffers of a type that cannot be stored faithfully, mixed types, or a
 // channel count that is not positive or changes between buffers.
 TRawLayout ScanRawData(TTagSource& source);
+
+// Refuse, before anything is written, the averaged and BEM data that cannot
+// be stored faithfully; each throws TFormatError naming the file and the
+// tag's byte position. ScanMatrixAverages checks every matrix-form average
+// inside an evoked block (type, trailer, size, channel count);
+// ScanBemModel checks that every BEM surface and potential tag holds the
+// values its layout declares.
+void ScanMatrixAverages(TTagSource& source);
+void ScanBemModel(TTagSource& source);
 
 // The state one conversion shares with its steps.
 class TConversion {

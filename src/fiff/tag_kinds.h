@@ -121,6 +121,19 @@ inline constexpr int32_t Double = 5;
 inline constexpr int32_t DauPack16 = 16;
 inline constexpr int32_t IdStruct = 31;
 
+// A matrix's type word carries its coding in the upper 16 bits and the type
+// of its elements in the lower 16; a type word without coding bits is not a
+// matrix.
+inline constexpr uint32_t MatrixCodingMask = 0xFFFF0000u;
+inline constexpr uint32_t DenseMatrix = 0x40000000u;
+// A dense matrix of singles: its values row after row, then a trailer of
+// three integers (the first and second dimension, and the number of
+// dimensions).
+inline constexpr int32_t FloatMatrix = static_cast<int32_t>(DenseMatrix | Float);
+inline constexpr int32_t MatrixTrailerBytes = 12;
+
+inline constexpr bool IsMatrix(int32_t type) { return (static_cast<uint32_t>(type) & MatrixCodingMask) != 0; }
+
 }  // namespace quorvel::fifftype
 
 namespace quorvel::block {
@@ -134,6 +147,7 @@ inline constexpr int32_t Evoked = 104;
 inline constexpr int32_t Aspect = 105;
 inline constexpr int32_t Subject = 106;
 inline constexpr int32_t SubjectAlt = 107;  // also a subject block
+inline constexpr int32_t HpiResult = 107;   // the HPI fit results, where files keep them
 inline constexpr int32_t Isotrak = 108;
 inline constexpr int32_t HpiMeas = 109;
 inline constexpr int32_t HpiCoil = 110;

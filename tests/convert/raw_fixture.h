@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,17 +71,20 @@ inline TMatVar MatVariable(const std::string& path, const std::string& name) {
 // True when the top-level elements after the header end exactly at the end of
 // the file: every declared size matches the bytes written.
 inline ::testing::AssertionResult ElementsFillFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  size_t offset = 128;
-  while (offset + 8 <= bytes.size()) {
-    const uint32_t n = bytes[offset + 4] | (bytes[offset + 5] << 8) | (bytes[offset + 6] << 16) |
-                       (uint32_t{bytes[offset + 7]} << 24);
+  // Only the elements' 8-byte tags are read, so large files are walked quickly.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const auto size = static_cast<uint64_t>(in.tellg());
+  uint64_t offset = 128;
+  while (offset + 8 <= size) {
+    uint8_t tag[8];
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(tag), sizeof tag);
+    const uint32_t n = tag[4] | (tag[5] << 8) | (tag[6] << 16) | (uint32_t{tag[7]} << 24);
     offset += 8 + n;
   }
-  if (offset == bytes.size()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << path << ": elements end at " << offset << ", file has "
-                                       << bytes.size() << " bytes";
+  if (offset == size) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << path << ": elements end at " << offset << ", file has " << size
+                                       << " bytes";
 }
 
 }  // namespace quorvel::test

@@ -24,6 +24,7 @@ std::string CharData(matvar_t* v) {
 
 template <typename T>
 void Append(std::vector<double>& out, const void* data, size_t n) {
+  out.reserve(out.size() + n);
   for (size_t i = 0; i < n; ++i) out.push_back(static_cast<double>(static_cast<const T*>(data)[i]));
 }
 
