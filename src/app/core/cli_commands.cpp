@@ -110,4 +110,31 @@ int RunMeshCommand(TCommandLine& line) {
   return RunOnEachFile(line, "mesh", "not converted", true, &TFileCommands::ConvertMesh);
 }
 
+int RunTagsCommand(TCommandLine& line) {
+  std::vector<std::string> paths;
+  if (int usage = 0; !FilesOnly(line, "tags", paths, usage)) return usage;
+  TConsoleOutput output(line.Out, line.Err, false);
+  TForm2 form2;
+  TFileCommands files(output, form2);
+  return ForEachFile(line, paths, "not listed", [&](const std::string& path) { return files.ListTags(path); });
+}
+
+int RunMatCommand(TCommandLine& line) {
+  std::vector<std::string> paths;
+  if (int usage = 0; !FilesOnly(line, "mat", paths, usage)) return usage;
+  TConsoleOutput output(line.Out, line.Err, false);
+  TForm2 form2;
+  TFileCommands files(output, form2);
+  return ForEachFile(line, paths, "not a MAT-file", [&](const std::string& path) { return files.InspectMat(path); });
+}
+
+int RunImagesCommand(TCommandLine& line) {
+  std::vector<std::string> paths;
+  if (int usage = 0; !FilesOnly(line, "images", paths, usage)) return usage;
+  TConsoleOutput output(line.Out, line.Err, false);
+  TForm2 form2;
+  TFileCommands files(output, form2);
+  return ForEachFile(line, paths, "no images", [&](const std::string& path) { return files.SaveImages(path); });
+}
+
 }  // namespace quorvel

@@ -3,6 +3,8 @@
 #include "convert/conversion.h"
 #include "formats/mesh.h"
 #include "formats/montage.h"
+#include "formats/mri_images.h"
+#include "matfile/mat_inspector.h"
 #include "platform/error.h"
 #include "platform/format.h"
 #include "platform/paths.h"
@@ -111,6 +113,29 @@ TOutcome TFileCommands::ListDipoles(const std::string& path) {
   if (!bdip.IsValid()) return TOutcome::Refused(bdip.Refusal());
   ReportDipoles(bdip);
   return TOutcome::Completed();
+}
+
+TOutcome TFileCommands::ListTags(const std::string& path) {
+  TFiff fiff;
+  if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
+  fiff.MakeTagList();
+  for (const std::string& line : fiff.FLines) Output.AddLogLine(line);
+  return TOutcome::Completed();
+}
+
+TOutcome TFileCommands::InspectMat(const std::string& path) {
+  std::string refusal;
+  const bool is_mat = InspectMatFile(path, [this](const std::string& line) { Output.AddLogLine(line); }, &refusal);
+  return is_mat ? TOutcome::Completed() : TOutcome::Refused(refusal);
+}
+
+TOutcome TFileCommands::SaveImages(const std::string& path) {
+  TFiff fiff;
+  if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
+  TOutputFile sink;
+  std::vector<std::string> images = SaveMriImages(fiff, sink);
+  Output.AddLogLine(std::to_string(images.size()) + " images wre saved!");
+  return TOutcome::Completed(std::move(images));
 }
 
 void TFileCommands::ReportDipoles(TBdip& bdip) {
