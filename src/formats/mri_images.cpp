@@ -4,24 +4,15 @@
 #include "formats/bmp.h"
 #include "platform/error.h"
 #include "platform/format.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
-namespace {
-
-// The text of path up to and including its last "/" (empty when it has none).
-std::string FolderPart(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-}  // namespace
-
 std::string MriImageName(const std::string& fiffPath, int64_t number) {
-  return FolderPart(fiffPath) + "image" + FormatFloat("000", static_cast<double>(number)) + ".bmp";
+  return FolderPartOf(fiffPath) + "image" + FormatFloat("000", static_cast<double>(number)) + ".bmp";
 }
 
-std::vector<std::string> SaveMriImages(TTagSource& fiff, TOutputSink& sink) {
+std::vector<std::string> SaveMriImages(TTagSource& fiff, TOutputSink& sink, TOutputClaims* claims) {
   std::vector<std::string> written;
   int32_t width = 1;
   int32_t height = 1;
@@ -39,6 +30,7 @@ std::vector<std::string> SaveMriImages(TTagSource& fiff, TOutputSink& sink) {
                              ": its size of " + std::to_string(width) + " x " + std::to_string(height) +
                              (positive ? " pixels is too large for a BMP file" : " pixels is not positive"));
         }
+        if (claims != nullptr) claims->Claim(image, fiff.FFileName);
         // Pixel (row, column) is byte row × width + column of the slice's data,
         // read on past the tag's own data where the tag is shorter.
         const int64_t data = fiff.DataPosition(i);

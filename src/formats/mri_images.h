@@ -20,6 +20,9 @@ std::string MriImageName(const std::string& fiffPath, int64_t number);
 // it (1 x 1 when there are none), and pixels past the end of the file are 0.
 // A slice whose width or height is not positive, or too large for a BMP file,
 // throws TFormatError naming the file and the slice; the images before it stay.
-std::vector<std::string> SaveMriImages(TTagSource& fiff, TOutputSink& sink);
+// With claims, each image is claimed for the file before it is written, so an
+// image that would replace an input, or one written from another file of the
+// same run, is refused (TRefusedError).
+std::vector<std::string> SaveMriImages(TTagSource& fiff, TOutputSink& sink, TOutputClaims* claims = nullptr);
 
 }  // namespace quorvel

@@ -163,6 +163,14 @@ TEST_F(InspectCommandTest, TagsCommandPrintsTheListingAndNamesFilesThatAreNotFif
   EXPECT_EQ(run.Err, "quorvel: " + Dir.File("plain.fif") +
                          ": not listed (not a FIFF file: it does not begin with a FIFF file identifier)\n");
   EXPECT_EQ(RunQuorvel({"tags", Dir.File("run1.fif")}).Status, 0);
+
+  // Tags the walk could not reach are named after the listing.
+  TFiffBuilder().NChan(1).Bytes(std::vector<uint8_t>(16)).NChan(2).WriteTo(Dir.File("zeros.fif"));
+  const TRun cut = RunQuorvel({"tags", Dir.File("zeros.fif")});
+  EXPECT_EQ(cut.Status, 1);
+  EXPECT_EQ(cut.Out.substr(cut.Out.rfind("&")), "&00000024:200 3 4 ch = 1\nwarning: " + Dir.File("zeros.fif") +
+                                                  ": tags after byte 56 are not read: the header there holds only zeros\n");
+  EXPECT_NE(cut.Err.find("quorvel: warning: " + Dir.File("zeros.fif")), std::string::npos) << cut.Err;
 }
 
 TEST_F(InspectCommandTest, MatCommandSucceedsOnlyWhenEveryFileIsAMatFile) {
@@ -188,6 +196,15 @@ TEST_F(InspectCommandTest, ImagesCommandSavesEachFilesSlices) {
   EXPECT_EQ(run.Out, "2 images wre saved!\n0 images wre saved!\n");
   EXPECT_NE(run.Err.find(Dir.File("plain.fif") + ": no images (not a FIFF file"), std::string::npos) << run.Err;
   EXPECT_EQ(ListFolder(Dir.File("a")), "image001.bmp image002.bmp slices.fif");
+
+  // Two files of one folder in one run would write the same images: the
+  // second is refused before it writes any.
+  WriteSlices(Dir.File("a/other.fif"));
+  const TRun twice = RunQuorvel({"images", Dir.File("a/slices.fif"), Dir.File("a/other.fif")});
+  EXPECT_EQ(twice.Status, 1);
+  EXPECT_EQ(twice.Out, "2 images wre saved!\n");
+  EXPECT_EQ(twice.Err, "quorvel: " + Dir.File("a/other.fif") + ": its output " + Dir.File("a/image001.bmp") +
+                           " is already written from " + Dir.File("a/slices.fif") + " in this run\n");
 }
 
 TEST(InspectCommandLineTest, CommandsWithoutFilesAreUsageErrors) {

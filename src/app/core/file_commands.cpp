@@ -120,7 +120,7 @@ TOutcome TFileCommands::ListTags(const std::string& path) {
   if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
   fiff.MakeTagList();
   for (const std::string& line : fiff.FLines) Output.AddLogLine(line);
-  return TOutcome::Completed();
+  return CompletedWithWarnings({}, fiff.Warnings);
 }
 
 TOutcome TFileCommands::InspectMat(const std::string& path) {
@@ -132,10 +132,12 @@ TOutcome TFileCommands::InspectMat(const std::string& path) {
 TOutcome TFileCommands::SaveImages(const std::string& path) {
   TFiff fiff;
   if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
+  // An image that would replace an input, or one another file of this run
+  // wrote, stops the command with the reason (images before it stay).
   TOutputFile sink;
-  std::vector<std::string> images = SaveMriImages(fiff, sink);
+  std::vector<std::string> images = SaveMriImages(fiff, sink, &Claims);
   Output.AddLogLine(std::to_string(images.size()) + " images wre saved!");
-  return TOutcome::Completed(std::move(images));
+  return CompletedWithWarnings(std::move(images), fiff.Warnings);
 }
 
 void TFileCommands::ReportDipoles(TBdip& bdip) {

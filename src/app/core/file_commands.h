@@ -62,7 +62,8 @@ class TFileCommands {
   // then one line per element; refused when it is not a MAT-file.
   TOutcome InspectMat(const std::string& path);
   // The MRI slices of a FIFF file as image001.bmp, ... in its folder, and the
-  // log line with their number.
+  // log line with their number. An image claimed by another file of this run
+  // (or that would replace an input) throws TRefusedError.
   TOutcome SaveImages(const std::string& path);
 
   // The dipole parts, on a loaded file.
