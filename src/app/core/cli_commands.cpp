@@ -111,30 +111,15 @@ int RunMeshCommand(TCommandLine& line) {
 }
 
 int RunTagsCommand(TCommandLine& line) {
-  std::vector<std::string> paths;
-  if (int usage = 0; !FilesOnly(line, "tags", paths, usage)) return usage;
-  TConsoleOutput output(line.Out, line.Err, false);
-  TForm2 form2;
-  TFileCommands files(output, form2);
-  return ForEachFile(line, paths, "not listed", [&](const std::string& path) { return files.ListTags(path); });
+  return RunOnEachFile(line, "tags", "not listed", false, &TFileCommands::ListTags);
 }
 
 int RunMatCommand(TCommandLine& line) {
-  std::vector<std::string> paths;
-  if (int usage = 0; !FilesOnly(line, "mat", paths, usage)) return usage;
-  TConsoleOutput output(line.Out, line.Err, false);
-  TForm2 form2;
-  TFileCommands files(output, form2);
-  return ForEachFile(line, paths, "not a MAT-file", [&](const std::string& path) { return files.InspectMat(path); });
+  return RunOnEachFile(line, "mat", "not a MAT-file", false, &TFileCommands::InspectMat);
 }
 
 int RunImagesCommand(TCommandLine& line) {
-  std::vector<std::string> paths;
-  if (int usage = 0; !FilesOnly(line, "images", paths, usage)) return usage;
-  TConsoleOutput output(line.Out, line.Err, false);
-  TForm2 form2;
-  TFileCommands files(output, form2);
-  return ForEachFile(line, paths, "no images", [&](const std::string& path) { return files.SaveImages(path); });
+  return RunOnEachFile(line, "images", "no images", false, &TFileCommands::SaveImages);
 }
 
 }  // namespace quorvel
