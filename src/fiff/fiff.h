@@ -36,6 +36,9 @@ class TFiff : public TTagSource {
 
   // The summary report, into FLines.
   void MakeSummary();
+  // The tag listing, into FLines: one line per tag in file order, with the
+  // runs of channel, point, data and average tags folded into two lines.
+  void MakeTagList();
 
   bool FOnDisk = false;
   std::vector<std::string> FLines;

@@ -12,6 +12,7 @@ inline constexpr int32_t UInt32 = 6;
 inline constexpr int32_t Single = 7;
 inline constexpr int32_t Double = 9;
 inline constexpr int32_t Matrix = 14;
+inline constexpr int32_t Compressed = 15;
 }  // namespace quorvel::mi
 
 namespace quorvel::mx {
@@ -19,7 +20,11 @@ inline constexpr int32_t Cell = 1;
 inline constexpr int32_t Char = 4;
 inline constexpr int32_t Double = 6;
 inline constexpr int32_t Single = 7;
+inline constexpr int32_t Int8 = 8;
 inline constexpr int32_t UInt8 = 9;
 inline constexpr int32_t Int16 = 10;
+inline constexpr int32_t UInt16 = 11;
 inline constexpr int32_t Int32 = 12;
+inline constexpr int32_t UInt32 = 13;
+inline constexpr int32_t Int64 = 14;
 }  // namespace quorvel::mx

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
@@ -15,6 +16,7 @@
 
 #include "app/core/form1_rules.h"
 #include "app/gui/dialogs.h"
+#include "support/fiff_builder.h"
 #include "support/temp_dir.h"
 #include "support/window_fixtures.h"
 
@@ -262,6 +264,57 @@ TEST_F(Form1Test, DeveloperModeFollowsTheMarkerFile) {
   form->BitBtn3MouseDown({Qt::LeftButton, false});  // cancelled
   ASSERT_EQ(DialogsShown.size(), 1u);
   EXPECT_EQ(DialogsShown[0].Filter.back().second, "*.mtg");
+}
+
+TEST_F(Form1Test, InspectButtonListsTagsOnARightPressInDeveloperMode) {
+  WriteSmallRecording(Temp.File("run1.fif"));
+  auto form = ShownForm();
+  Answers.push_back({Temp.File("run1.fif")});
+  QTest::mouseClick(form->BitBtn1, Qt::RightButton);
+  // Without developer mode the right button shows the summary, which replaces the log.
+  EXPECT_EQ(Lines(form->Memo1).front(), Temp.File("run1.fif") + " (0.3kB) is loaded.");
+
+  std::ofstream(Temp.File("developer")).put('\n');
+  Answers.push_back({Temp.File("run1.fif")});
+  QTest::mouseClick(form->BitBtn1, Qt::RightButton);
+  const std::vector<std::string> log = Lines(form->Memo1);
+  const auto first_tag = std::find(log.begin(), log.end(),
+                                   "&00000000:100 31 20 FIFF ID = ver 1.1. LAN:12345678 9ABCDEF0 2004/10/21 03:40:00");
+  ASSERT_NE(first_tag, log.end());
+  EXPECT_EQ(log.front(), Temp.File("run1.fif") + " (0.3kB) is loaded.");  // appended after the summary
+  // The two channels and the data buffer share one run without a block start.
+  EXPECT_EQ(log.back(), "&0000012C:300 2 12 ****** 3 lines ******");
+
+  Answers.push_back({Temp.File("run1.fif")});
+  QTest::mouseClick(form->BitBtn1, Qt::RightButton, Qt::ShiftModifier);
+  EXPECT_EQ(Lines(form->Memo1).back(), "This is not Mat-file!");
+  ASSERT_EQ(DialogsShown.size(), 3u);
+  EXPECT_EQ(DialogsShown[2].Filter.front().second, "*.mat");
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(Form1Test, BmpButtonSavesTheSlicesOfTheFileChosenLast) {
+  TFiffBuilder()
+      .Int(2010, 3)
+      .Int(2012, 2)
+      .Tag(2006, 1, {0, 128, 255, 10, 20, 30})
+      .WriteTo(Temp.File("t1.fif"));
+  auto form = ShownForm();
+  QTest::mouseClick(form->BitBtn5, Qt::LeftButton);  // no file chosen yet: nothing
+  EXPECT_EQ(Lines(form->Memo1).size(), 6u);
+  Answers.push_back({Temp.File("t1.fif")});
+  QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(form->BitBtn5, Qt::RightButton);
+  EXPECT_EQ(Lines(form->Memo1).back(), "1 images wre saved!");
+
+  const QImage image(QString::fromStdString(Temp.File("image001.bmp")));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(3, 2));
+  const int grey[2][3] = {{0, 128, 255}, {10, 20, 30}};
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(image.pixel(c, r), qRgb(grey[r][c], grey[r][c], grey[r][c])) << r << "," << c;
+  }
+  EXPECT_TRUE(Messages.empty());
 }
 
 TEST(FileDialogTest, NameFiltersCarryTheDialogsPatterns) {

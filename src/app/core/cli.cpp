@@ -38,6 +38,18 @@ const TCliCommand kCommands[] = {
      "mesh FILE.mesh...\n"
      "        convert mesh files into FILE_mesh.mat",
      RunMeshCommand},
+    {"tags",
+     "tags FILE...\n"
+     "        list the tags of FIFF files one by one (the window's tag listing)",
+     RunTagsCommand},
+    {"mat",
+     "mat FILE.mat...\n"
+     "        inspect MAT-files element by element (exit status 1 when one is not a MAT-file)",
+     RunMatCommand},
+    {"images",
+     "images FILE...\n"
+     "        save the MRI slices of FIFF files as image001.bmp, image002.bmp, ... beside them",
+     RunImagesCommand},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -118,4 +118,16 @@ int RunMeshCommand(TCommandLine& line) {
   return RunOnEachFile(line, "mesh", "not converted", true, &TFileCommands::ConvertMesh);
 }
 
+int RunTagsCommand(TCommandLine& line) {
+  return RunOnEachFile(line, "tags", "not listed", false, &TFileCommands::ListTags);
+}
+
+int RunMatCommand(TCommandLine& line) {
+  return RunOnEachFile(line, "mat", "not a MAT-file", false, &TFileCommands::InspectMat);
+}
+
+int RunImagesCommand(TCommandLine& line) {
+  return RunOnEachFile(line, "images", "no images", false, &TFileCommands::SaveImages);
+}
+
 }  // namespace quorvel

@@ -50,5 +50,8 @@ int RunConvertCommand(TCommandLine& line);
 int RunSummaryCommand(TCommandLine& line);
 int RunDipolesCommand(TCommandLine& line);
 int RunMeshCommand(TCommandLine& line);
+int RunTagsCommand(TCommandLine& line);
+int RunMatCommand(TCommandLine& line);
+int RunImagesCommand(TCommandLine& line);
 
 }  // namespace quorvel

@@ -1,9 +1,19 @@
 #include "app/core/commands.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "convert/conversion.h"
 #include "platform/paths.h"
 
 namespace quorvel {
+
+namespace {
+
+// What the open dialog offers after a cancel, and after the MAT inspector.
+const std::vector<std::pair<std::string, std::string>> kAllFiles = {{"all files (*.*)", "*.*"}};
+
+}  // namespace
 
 void TForm1Commands::ConvertToMat(TFiff& fiff) {
   quorvel::ConvertToMat(fiff, Form2, Window.MaxSizeCaption(), Window);
@@ -68,6 +78,57 @@ void TForm1Commands::ConvertFiles() {
   for (const std::string& entry : dialog.Files) {
     if (!entry.empty()) Window.AddLogLine(FileNameOf(entry));
   }
+}
+
+void TForm1Commands::BitBtn1MouseDown(bool rightHeld, bool shiftHeld) {
+  if (!Window.DeveloperMode()) {
+    InspectFile(TInspectMode::Summary);
+    return;
+  }
+  if (rightHeld && shiftHeld) {
+    InspectMat();
+    return;
+  }
+  // Input files are always opened read-only, so there is no open mode to set.
+  InspectFile(rightHeld ? TInspectMode::TagList : TInspectMode::Summary);
+}
+
+void TForm1Commands::InspectFile(TInspectMode mode) {
+  TOpenDialogState& dialog = Window.OpenDialog();
+  dialog.Options = TOpenDialogState::ofReadOnly | TOpenDialogState::ofFileMustExist;
+  dialog.Filter = {{"FIFF files (*.fif)", "*.fif"}, {"bdip files (*.bdip)", "*.bdip"}};
+  if (!Window.ExecuteOpenDialog()) {
+    dialog.Filter = kAllFiles;
+    return;
+  }
+  const std::string path = dialog.FileName;
+  if (KindOf(path) == TFileKind::Dipole) {
+    // A dipole file that fails its check shows nothing.
+    Files.ListDipoles(path);
+    return;
+  }
+  const TOutcome outcome = mode == TInspectMode::TagList ? Files.ListTags(path) : Files.SummarizeFiff(path);
+  if (!outcome.Done) Window.AddLogLine("This is not FIFF file");
+}
+
+void TForm1Commands::InspectMat() {
+  TOpenDialogState& dialog = Window.OpenDialog();
+  // The options stay as the previous command left them.
+  dialog.Filter = {{"Mat files (*.mat)", "*.mat"}};
+  if (!Window.ExecuteOpenDialog()) {
+    dialog.Filter = kAllFiles;
+    return;
+  }
+  Files.InspectMat(dialog.FileName);
+  dialog.Filter = kAllFiles;
+}
+
+void TForm1Commands::BitBtn5MouseDown() {
+  const std::string path = Window.OpenDialog().FileName;
+  std::error_code error;
+  if (path.empty() || !std::filesystem::exists(path, error)) return;
+  // A file that is not FIFF (a dipole or mesh file, say) gives nothing, not even a message.
+  Files.SaveImages(path);
 }
 
 }  // namespace quorvel

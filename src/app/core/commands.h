@@ -12,6 +12,9 @@
 
 namespace quorvel {
 
+// What the inspect command shows of a FIFF file.
+enum class TInspectMode { Summary, TagList };
+
 class TForm1Commands {
  public:
   TForm1Commands(TWindowServices& window, TForm2& form2) : Window(window), Form2(form2), Files(window, form2) {}
@@ -34,6 +37,19 @@ class TForm1Commands {
   // The red-disk button: asks for one FIFF file and converts it from disk
   // when it is large (see TFileCommands::ConvertFromDisk).
   void ConvertFromDisk();
+
+  // The inspect button. Without developer mode every press shows a summary;
+  // in developer mode the right button lists the tags, and Shift with the
+  // right button inspects a MAT-file.
+  void BitBtn1MouseDown(bool rightHeld, bool shiftHeld);
+  // Asks for one FIFF or dipole file and shows it in the log: a dipole file's
+  // dipoles, a FIFF file's summary or tag listing, or "This is not FIFF file".
+  void InspectFile(TInspectMode mode);
+  // Asks for a MAT-file and appends the inspector's lines to the log.
+  void InspectMat();
+  // The BMP button: the MRI slices of the file last chosen in the open dialog
+  // as images; nothing when there is no such file or it is not FIFF.
+  void BitBtn5MouseDown();
 
   TWindowServices& Window;
   TForm2& Form2;

@@ -4,6 +4,8 @@
 #include "fiff/disk_tags.h"
 #include "formats/mesh.h"
 #include "formats/montage.h"
+#include "formats/mri_images.h"
+#include "matfile/mat_inspector.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
 #include "platform/format.h"
@@ -128,6 +130,31 @@ TOutcome TFileCommands::ListDipoles(const std::string& path) {
   if (!bdip.IsValid()) return TOutcome::Refused(bdip.Refusal());
   ReportDipoles(bdip);
   return TOutcome::Completed();
+}
+
+TOutcome TFileCommands::ListTags(const std::string& path) {
+  TFiff fiff;
+  if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
+  fiff.MakeTagList();
+  for (const std::string& line : fiff.FLines) Output.AddLogLine(line);
+  return CompletedWithWarnings({}, fiff.Warnings);
+}
+
+TOutcome TFileCommands::InspectMat(const std::string& path) {
+  std::string refusal;
+  const bool is_mat = InspectMatFile(path, [this](const std::string& line) { Output.AddLogLine(line); }, &refusal);
+  return is_mat ? TOutcome::Completed() : TOutcome::Refused(refusal);
+}
+
+TOutcome TFileCommands::SaveImages(const std::string& path) {
+  TFiff fiff;
+  if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
+  // An image that would replace an input, or one another file of this run
+  // wrote, stops the command with the reason (images before it stay).
+  TOutputFile sink;
+  std::vector<std::string> images = SaveMriImages(fiff, sink, &Claims);
+  Output.AddLogLine(std::to_string(images.size()) + " images wre saved!");
+  return CompletedWithWarnings(std::move(images), fiff.Warnings);
 }
 
 void TFileCommands::ReportDipoles(TBdip& bdip) {

@@ -61,6 +61,15 @@ class TFileCommands {
   TOutcome SummarizeFiff(const std::string& path);
   // One log line per dipole of a dipole file.
   TOutcome ListDipoles(const std::string& path);
+  // The tag listing of a FIFF file, appended to the log.
+  TOutcome ListTags(const std::string& path);
+  // The MAT-file inspector: "This is Mat-file" or "This is not Mat-file!",
+  // then one line per element; refused when it is not a MAT-file.
+  TOutcome InspectMat(const std::string& path);
+  // The MRI slices of a FIFF file as image001.bmp, ... in its folder, and the
+  // log line with their number. An image claimed by another file of this run
+  // (or that would replace an input) throws TRefusedError.
+  TOutcome SaveImages(const std::string& path);
 
   // The dipole parts, on a loaded file.
   void ReportDipoles(TBdip& bdip);

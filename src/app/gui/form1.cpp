@@ -123,8 +123,9 @@ void TForm1::FormCanResize(int outerWidthBefore, int outerHeightBefore) {
   Memo2->resize(Memo1->size());
 }
 
-// Inspect: built with the inspect command.
-void TForm1::BitBtn1MouseDown(const TMouseDown&) {}
+void TForm1::BitBtn1MouseDown(const TMouseDown& press) {
+  Commands().BitBtn1MouseDown(press.Held(Qt::RightButton), press.Shift);
+}
 
 void TForm1::BitBtn2MouseDown(const TMouseDown&) { Commands().ConvertFromDisk(); }
 
@@ -136,8 +137,7 @@ void TForm1::BitBtn4MouseDown(const TMouseDown& press) {
   BitBtn4->setText(QString::fromStdString(next));
 }
 
-// MRI slice images: built with the BMP command.
-void TForm1::BitBtn5MouseDown(const TMouseDown&) {}
+void TForm1::BitBtn5MouseDown(const TMouseDown&) { Commands().BitBtn5MouseDown(); }
 
 void TForm1::BitBtn6MouseDown(const TMouseDown&) {
   const bool show = Memo2->isHidden();

@@ -1,0 +1,251 @@
+// The tag listing: one line per tag in file order, with the tag's position and
+// header, then, for the kinds it knows, a label and the decoded value. It is a
+// view for checking a file's structure, so it never stops at a tag it does not
+// know; runs of tags that come by the hundred are folded into two lines.
+#include <cstdint>
+#include <string>
+
+#include "fiff/codes.h"
+#include "fiff/fiff.h"
+#include "fiff/tag_kinds.h"
+#include "platform/format.h"
+
+namespace quorvel {
+
+namespace {
+
+const char* const kTab2 = "\t\t";
+constexpr int64_t kMatrixTrailerBytes = 12;  // dimensions after a matrix's values
+constexpr int32_t kDirectoryEntryBytes = 16;
+
+// A kind whose tags are folded: the line that opens a run and the text after
+// the run's count.
+struct TFold {
+  const char* Header;
+  const char* CountText;
+};
+
+const TFold* FoldOf(int32_t tagKind) {
+  static const TFold kChannels{"****** channnel info ******", " ch ******"};
+  static const TFold kPoints{"****** digitized points ******", " points ******"};
+  static const TFold kBuffers{"****** raw data ******", " lines ******"};
+  static const TFold kAverages{"****** average data ******", " ch ******"};
+  switch (tagKind) {
+    case kind::ChInfo: return &kChannels;
+    case kind::DigPoint: return &kPoints;
+    case kind::DataBuffer: return &kBuffers;
+    case kind::AveData: return &kAverages;
+    default: return nullptr;
+  }
+}
+
+// "&00001234:203 30 96 ", with the next word before the last blank when it is not 0.
+std::string Prefix(const TTagEntry& e) {
+  std::string line = "&" + HexText(e.Position) + ":" + std::to_string(e.Kind) + " " + std::to_string(e.Type) +
+                     " " + std::to_string(e.Size) + " ";
+  if (e.Next != 0) line += std::to_string(e.Next) + " ";
+  return line;
+}
+
+class TTagLister {
+ public:
+  explicit TTagLister(TFiff& fiff) : F(fiff) {}
+
+  void Run() {
+    F.FLines.clear();
+    for (int32_t i = 0; i < F.FTagCount; ++i) {
+      const TTagEntry& e = F.Tag(i);
+      F.SeekData(i);
+      std::string line = Prefix(e);
+      if (const TFold* fold = FoldOf(e.Kind)) {
+        Fold(*fold, line);
+        continue;
+      }
+      if (!AppendValue(i, e, line)) continue;
+      F.FLines.push_back(line);
+    }
+  }
+
+ private:
+  // Appends tag i's value part to line; false when the tag adds no line.
+  bool AppendValue(int32_t i, const TTagEntry& e, std::string& line) {
+    switch (e.Kind) {
+      case kind::FileId: line += "FIFF ID = " + F.IdText(); break;
+      case kind::DirPointer:
+      case kind::FreeList: line += kTab2 + std::string("[&") + HexText(F.ReadInt()) + "]"; break;
+      case kind::Directory: line += "directory = " + std::to_string(e.Size / kDirectoryEntryBytes) + "..."; break;
+      case kind::BlockId: line += "Block ID = " + F.IdText(); break;
+      case kind::BlockStart:
+        line += kTab2 + BlockText(i);
+        FRun = 0;
+        break;
+      case kind::BlockEnd: line += kTab2 + BlockText(i); break;
+      case kind::Nop: line += "NOP"; break;
+      case kind::ParentFileId: line += "parent file ID = " + F.IdText(); break;
+      case kind::ParentBlockId: line += "parent block ID = " + F.IdText(); break;
+      case kind::BlockText:
+      case kind::Comment:
+      case kind::MeasText: line += Text(e); break;
+      case kind::DacqPars: line += "dacq pars = ..."; break;
+      case kind::DacqStim: line += "dacq stim = " + Text(e); break;
+      case kind::NChan: line += "ch = " + Int(); break;
+      case kind::SFreq: line += "sfreq = " + S3(); break;
+      case kind::DataPack: line += "data pack = " + Int(); break;
+      case kind::MeasDate: line += "meas = " + F.SecondsDateText(); break;
+      case kind::Nave: line += "nave = " + Int(); break;
+      case kind::FirstSample: line += "First sample = " + Int(); break;
+      case kind::LastSample: line += "Last sample = " + Int(); break;
+      case kind::AspectKind: line += "aspect kind = ..."; break;
+      case kind::EventValues: line += "STI = " + Ints(i); break;
+      case kind::Experimenter: line += "experimenter = " + Text(e); break;
+      case kind::HpiSlopes: line += "HPI slope ..."; break;
+      case kind::LowPass: line += "low pass = " + S3() + " Hz"; break;
+      case kind::BadChannels: line += "bad channel = " + BadPositions(i); break;
+      case kind::CoordTrans: {
+        const std::string from = F.FrameText();
+        line += from + "->" + F.FrameText() + " matrix";
+        break;
+      }
+      case kind::HighPass: line += "high pass filter = " + S3() + " Hz"; break;
+      case kind::HpiCorrCoeff: line += "HPI corr coef ..."; break;
+      case kind::HpiCoilMoments: line += "HPI coil moment [matrix] = ..."; break;
+      case kind::HpiGoodness: line += "HPI G% = " + Percentages(i); break;
+      case kind::HpiFitAccept: line += "HPI fit aspect = ..."; break;
+      case kind::HpiGoodnessLimit: line += "HPI G% limitation = " + Percentages(i); break;
+      case kind::HpiDistanceLimit: line += "HPI limitation distance = " + S3(); break;
+      case kind::HpiCoilsUsed: line += "used HPI = " + Ints(i); break;
+      case kind::HpiDigOrder: line += "HPI order = " + Ints(i); break;
+      case kind::MaxFilterCoords: {
+        const std::string x = S1(), y = S1();
+        line += "MaxFilter = (" + x + "," + y + "," + S1() + ")";
+        break;
+      }
+      case kind::MaxFilterNumbers: {
+        const std::string a = Int(), b = Int();
+        line += "MaxFilter = " + a + " " + b + " " + Int();
+        FChData = 0;
+        break;
+      }
+      case kind::MaxFilterList: line += "MaxFilter = " + Ints(i); break;
+      case kind::MaxFilterChData: {
+        // Only the first channel-data tag after a MaxFilter setting shows.
+        const bool shown = FChData == 0;
+        ++FChData;
+        if (!shown) return false;
+        line += "*** ChData " + std::to_string(e.Size) + "***";
+        break;
+      }
+      case kind::DataSkip: line += "data skip = " + Int(); break;
+      case kind::SubjectId: line += "subject ID = " + Int(); break;
+      case kind::FirstName: line += "first name = " + Text(e); break;
+      case kind::MiddleName: line += "middle name = " + Text(e); break;
+      case kind::LastName: line += "last name = " + Text(e); break;
+      case kind::BirthDay: line += "birth day = " + F.JulianDateText(); break;
+      case kind::Sex: line += "sex = " + Int(); break;
+      case kind::Hand: line += "hand = " + Int(); break;
+      case kind::Weight: line += "weight = " + S1() + "kg"; break;
+      case kind::Height: line += "height = " + S1() + "cm"; break;
+      case kind::ProjectId: line += "project ID = " + Int(); break;
+      case kind::ProjectName: line += "project name = " + Text(e); break;
+      case kind::EventChannels: line += "event ch = ..."; break;
+      case kind::EventList: line += "event list(" + std::to_string(e.Size) + ")..."; break;
+      case kind::Path: line += "path = " + Text(e); break;
+      case kind::MriSourceFormat: line += "source format = " + F.MriSourceText(); break;
+      case kind::MriPixelEncoding: line += "pixel encoding = " + F.PixelEncodingText(); break;
+      case kind::MriDataOffset: line += "data offset = " + Int(); break;
+      case kind::MriPixelScale: line += "pixel scale = " + Millimetres(); break;
+      case kind::MriPixelData: line += "MRI data ..."; break;
+      case kind::MriWidth: line += "MRI width = " + Int() + " pixel"; break;
+      case kind::MriWidthM: line += "MRI width = " + Millimetres(); break;
+      case kind::MriHeight: line += "MRI height = " + Int() + " pixel"; break;
+      case kind::MriHeightM: line += "MRI height = " + Millimetres(); break;
+      case kind::MriSceneAim: {
+        const std::string x = S1(), y = S1();
+        line += "MRI scene aim = " + x + " " + y + " " + S1();
+        break;
+      }
+      case kind::ProjKind: line += "projection = " + F.ProjectionKindText(); break;
+      case kind::ProjVectorNo: line += "vector = " + Int(); break;
+      case kind::ProjVectors: line += "SSP[" + MatrixDimensions(i) + "]"; break;
+      case kind::ProjChNameList: line += "channel name list = ..."; break;
+      default: break;  // a kind without a label: the header alone
+    }
+    return true;
+  }
+
+  // A folded tag: the first of a run adds the header line and its count line
+  // after it; every later one replaces the last line by its count line.
+  void Fold(const TFold& fold, const std::string& prefix) {
+    ++FRun;
+    const std::string count = prefix + "****** " + std::to_string(FRun) + fold.CountText;
+    if (FRun == 1) {
+      F.FLines.push_back(prefix + fold.Header);
+      F.FLines.push_back(count);
+    } else {
+      F.FLines.back() = count;
+    }
+  }
+
+  // "[101 meas_info]", or "[101]" when the next tag's first integer is the
+  // same block kind (the end of one block and the start of the next).
+  std::string BlockText(int32_t i) {
+    const int32_t block_kind = F.ReadInt();
+    bool same_as_next = false;
+    if (i + 1 < F.FTagCount) {
+      F.SeekData(i + 1);
+      same_as_next = F.ReadInt() == block_kind;
+    }
+    if (same_as_next) return "[" + std::to_string(block_kind) + "]";
+    return "[" + std::to_string(block_kind) + " " + BlockKindText(block_kind) + "]";
+  }
+
+  std::string Int() { return std::to_string(F.ReadInt()); }
+  std::string S1() { return FormatFloat("0.0", F.ReadFloat()); }
+  std::string S3() { return FormatFloat("0.000", F.ReadFloat()); }
+  std::string Millimetres() { return FormatFloat("0.0", F.ReadFloat() * 1000) + "mm"; }
+  std::string Text(const TTagEntry& e) { return F.ReadString(e.Size); }
+
+  // Arrays list the 4-byte values the file holds of the tag's data, however
+  // many its size word declares.
+  int64_t ArrayValues(int32_t i) const { return F.DataBytesInFile(i) / 4; }
+
+  std::string Ints(int32_t i) {
+    std::string text;
+    for (int64_t n = ArrayValues(i); n > 0; --n) text += Int() + " ";
+    return text;
+  }
+
+  // The positions (from 0) of the entries that are not -1.
+  std::string BadPositions(int32_t i) {
+    std::string text;
+    const int64_t n = ArrayValues(i);
+    for (int64_t position = 0; position < n; ++position) {
+      if (F.ReadInt() != -1) text += std::to_string(position) + " ";
+    }
+    return text;
+  }
+
+  // Fractions as percentages: 0.9512 gives "95.12% ".
+  std::string Percentages(int32_t i) {
+    std::string text;
+    for (int64_t n = ArrayValues(i); n > 0; --n) text += FormatFloat("0.00", F.ReadFloat() * 100) + "% ";
+    return text;
+  }
+
+  // "306x1" from the first two integers of the matrix trailer.
+  std::string MatrixDimensions(int32_t i) {
+    F.SetPosition(F.DataPosition(i) + F.Tag(i).Size - kMatrixTrailerBytes);
+    const std::string first = Int();
+    return first + "x" + Int();
+  }
+
+  TFiff& F;
+  int64_t FRun = 0;      // tags of the current folded run; restarts at each block start
+  int64_t FChData = -1;  // channel-data tags since the last MaxFilter setting
+};
+
+}  // namespace
+
+void TFiff::MakeTagList() { TTagLister(*this).Run(); }
+
+}  // namespace quorvel
