@@ -152,10 +152,16 @@ struct TTiming {
   }
 };
 
-// One walk over the tags writing every "ave_" variable in file order.
+// One walk over the tags writing every "ave_" variable in file order. A dry
+// walk writes nothing and only counts the bytes of NaN it would write for
+// values the file does not hold.
 class TAveragedResponses {
  public:
-  TAveragedResponses(TTagSource& source, TForm2& form2) : FSource(source), FForm2(form2) {}
+  TAveragedResponses(TTagSource& source, TForm2& form2, bool dry = false)
+      : FSource(source), FForm2(form2), FDry(dry) {}
+
+  // The bytes of NaN that stand for values the file does not hold.
+  int64_t FillerBytes() const { return FFiller; }
 
   void Write() {
     TBlockTracker blocks;
@@ -213,39 +219,54 @@ class TAveragedResponses {
   // One channel of a per-channel set; the set's first channel fixes its rows,
   // and later channels are cut or padded with NaN to them.
   void AddChannel(int32_t i) {
-    if (!FSet) {
+    if (!FSetOpen) {
       FRows = std::min<int64_t>(ValuesHeld(i), kMaxColumns);
       FSetChannels = FChannels;
       FIndex = 0;
-      FSet.emplace(FForm2, TMatClass::Double, NextName(), FSetChannels + 1, static_cast<int32_t>(FRows));
+      FSetOpen = true;
+      const std::string name = NextName();
+      if (!FDry) FSet.emplace(FForm2, TMatClass::Double, name, FSetChannels + 1, static_cast<int32_t>(FRows));
     }
     const int64_t n = std::min(ValuesHeld(i), FRows);
-    const double factor = FFactors.Get(FIndex + 1);
-    FSource.SeekData(i);
-    if (ShortForm()) {
-      const double offset = FSource.ReadFloat();
-      const double scale = FSource.ReadFloat();
-      for (int64_t j = 0; j < n; ++j) FSet->PutDouble((FSource.ReadShort() * scale + offset) * factor);
-    } else {
-      for (int64_t j = 0; j < n; ++j) FSet->PutDouble(FSource.ReadFloat() * factor);
+    Padding(FRows - n);
+    if (!FDry) {
+      const double factor = FFactors.Get(FIndex + 1);
+      FSource.SeekData(i);
+      if (ShortForm()) {
+        const double offset = FSource.ReadFloat();
+        const double scale = FSource.ReadFloat();
+        for (int64_t j = 0; j < n; ++j) FSet->PutDouble((FSource.ReadShort() * scale + offset) * factor);
+      } else {
+        for (int64_t j = 0; j < n; ++j) FSet->PutDouble(FSource.ReadFloat() * factor);
+      }
+      for (int64_t j = n; j < FRows; ++j) FSet->PutDouble(kNaN);
     }
-    for (int64_t j = n; j < FRows; ++j) FSet->PutDouble(kNaN);
     if (++FIndex == FSetChannels) CloseSet();
   }
 
   // Completes an open set: NaN columns for the channels that did not come,
   // then the time column.
   void CloseSet() {
-    if (!FSet) return;
-    for (int64_t v = (int64_t{FSetChannels} - FIndex) * FRows; v > 0; --v) FSet->PutDouble(kNaN);
+    if (!FSetOpen) return;
+    FSetOpen = false;
+    const int64_t missing = (int64_t{FSetChannels} - FIndex) * FRows;
+    Padding(missing);
+    if (FDry) return;
+    for (int64_t v = missing; v > 0; --v) FSet->PutDouble(kNaN);
     for (int64_t j = 0; j < FRows; ++j) FSet->PutDouble(FTiming.At(j));
     FSet->Finish();
     FSet.reset();
   }
 
+  void Padding(int64_t values) { FFiller += 8 * values; }
+
   // A whole condition: column k is channel k's row of the matrix, scaled, and
   // the last column the time.
   void WriteMatrix(int32_t i, const TMatrixEpoch& epoch) {
+    if (FDry) {
+      NextName();
+      return;
+    }
     TMatArray matrix(FForm2, TMatClass::Double, NextName(), epoch.Channels + 1, epoch.Samples);
     for (int32_t c = 0; c < epoch.Channels; ++c) {
       const double factor = FFactors.Get(int64_t{c} + 1);
@@ -258,6 +279,9 @@ class TAveragedResponses {
 
   TTagSource& FSource;
   TForm2& FForm2;
+  bool FDry;
+  int64_t FFiller = 0;
+  bool FSetOpen = false;
   TFactorTable FFactors;
   TTiming FTiming;
   int32_t FChannels = 0;
@@ -348,6 +372,17 @@ void ScanMatrixAverages(TTagSource& source) {
   }
 }
 
+void ScanAverageFiller(TTagSource& source, TForm2& form2) {
+  TAveragedResponses dry(source, form2, /*dry=*/true);
+  dry.Write();
+  const int64_t bound = 4 * source.StreamSize() + (int64_t{1} << 20);
+  if (dry.FillerBytes() > bound) {
+    throw TFormatError("cannot convert " + source.FFileName + ": its averaged channels would be completed with " +
+                       std::to_string(dry.FillerBytes()) +
+                       " bytes of NaN for values the file does not hold, more than four times its size");
+  }
+}
+
 void ScanBemModel(TTagSource& source) {
   for (int32_t i = 0; i < source.FTagCount; ++i) {
     if (IsBemTag(source.Tag(i).Kind)) CheckBemTag(source, i);
@@ -418,7 +453,39 @@ void WriteSlice(TTagSource& source, TMatArray& volume, int64_t position, int64_t
 
 }  // namespace
 
+std::string MriSlicesMismatch(TTagSource& source) {
+  int32_t width = 0, height = 0, first = -1;
+  int64_t pages = 0, missing = 0;
+  for (int32_t i = 0; i < source.FTagCount; ++i) {
+    const int32_t k = source.Tag(i).Kind;
+    if (first < 0 && k == kind::MriWidth) width = std::max(source.TagInt(i), 0);
+    if (first < 0 && k == kind::MriHeight) height = std::max(source.TagInt(i), 0);
+    if (k != kind::MriPixelData) continue;
+    if (first < 0) first = i;
+    ++pages;
+    const int64_t pixels = int64_t{width} * height;
+    missing += pixels - source.Stream().BytesInside(source.DataPosition(i), pixels);
+  }
+  if (first < 0) return {};
+  const int64_t pixels = int64_t{width} * height;
+  const std::string where = source.FFileName + ": the MRI data tags (the first at byte " +
+                            std::to_string(source.Tag(first).Position) + ") ";
+  if (pixels > source.Tag(first).Size) {
+    return where + "hold " + std::to_string(source.Tag(first).Size) + " bytes each, too few for slices of " +
+           std::to_string(width) + " x " + std::to_string(height) + " pixels: no MRI volume is converted";
+  }
+  // Pixels past the end of the file read as 0, but never more of them than
+  // the output bound allows for a file of this size.
+  if (missing > 4 * source.StreamSize() + (int64_t{1} << 20)) {
+    return where + "run " + std::to_string(missing) + " bytes past the end of the file: no MRI volume is converted";
+  }
+  return {};
+}
+
 void TConversion::WriteMriVolume() {
+  // Slices larger than the tags that hold them would be made up of bytes the
+  // slices do not have.
+  if (!MriSlicesMismatch(Source).empty()) return;
   std::vector<int32_t> transformations;  // slice-to-MRI, in file order
   int32_t data_tags = 0;
   int32_t first_size = 0;

@@ -56,9 +56,15 @@ std::string TConversion::OutputName(int number, bool numbered) const {
 std::vector<std::string> TConversion::Run() {
   // Everything that could refuse the file is found before any file exists.
   FRaw = ScanRawData(Source);
-  if (Plan.Has(TVariableStep::AveragedResponses)) ScanMatrixAverages(Source);
+  if (Plan.Has(TVariableStep::AveragedResponses)) {
+    ScanMatrixAverages(Source);
+    ScanAverageFiller(Source, Form2);
+  }
   if (Plan.Has(TVariableStep::BemModel)) ScanBemModel(Source);
   FindCutShortData();
+  if (Plan.Has(TVariableStep::MriVolume)) {
+    if (std::string mismatch = MriSlicesMismatch(Source); !mismatch.empty()) Warnings.push_back(mismatch);
+  }
   const bool numbered = Plan.Naming == TNaming::AlwaysNumbered || Source.StreamSize() > MaxBytes;
   std::vector<std::string> written;
   int number = 1;

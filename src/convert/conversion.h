@@ -81,6 +81,13 @@ TRawLayout ScanRawData(TTagSource& source);
 // ScanBemModel checks that every BEM surface and potential tag holds the
 // values its layout declares.
 void ScanMatrixAverages(TTagSource& source);
+// Refuses a file whose per-channel averages declare far more channels or
+// samples than the file holds: completing them with NaN would make a MAT-file
+// more than four times (plus 1 MiB) the size of the input.
+void ScanAverageFiller(TTagSource& source, TForm2& form2);
+// Why the MRI slices cannot form a volume when width x height is more than the
+// data tags hold (in the file, or by their size words); empty when they can.
+std::string MriSlicesMismatch(TTagSource& source);
 void ScanBemModel(TTagSource& source);
 
 // The state one conversion shares with its steps.
