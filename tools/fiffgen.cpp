@@ -5,6 +5,7 @@
 // order or byte order shows at once.
 //
 //   fiffgen [--seconds N | --bytes N] [--eeg N] [--sfreq HZ] OUTPUT.fif
+//   fiffgen --help        the options and their defaults
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -100,13 +101,35 @@ int16_t Sample(const TChannel& ch, int c, int64_t s, double sfreq) {
   return static_cast<int16_t>(std::lround(10.0 * (c + 1) + amp * std::sin(2 * M_PI * freq * t)));
 }
 
+constexpr double kDefaultSeconds = 10;
+constexpr int kDefaultEeg = 60;
+constexpr double kDefaultSFreq = 1000;
+
+constexpr const char* kUsage = "usage: fiffgen [--seconds N | --bytes N] [--eeg N] [--sfreq HZ] OUTPUT.fif\n";
+
+void PrintHelp() {
+  std::printf("%s", kUsage);
+  std::printf(
+      "\n"
+      "Writes a synthetic raw FIFF recording to OUTPUT.fif: 306 MEG channels (204 planar\n"
+      "gradiometers, 102 magnetometers), the EEG channels and one stimulus channel, in\n"
+      "16-bit data buffers of one second each.\n"
+      "\n"
+      "  --seconds N   length in seconds, rounded up to whole buffers (default %g)\n"
+      "  --bytes N     instead of a length: at least N bytes of file, in whole buffers\n"
+      "  --eeg N       number of EEG channels (default %d)\n"
+      "  --sfreq HZ    sampling frequency in Hz (default %g)\n"
+      "  --help        this text\n",
+      kDefaultSeconds, kDefaultEeg, kDefaultSFreq);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = 10;
+  double seconds = kDefaultSeconds;
   long long bytes = -1;
-  int eeg = 60;
-  float sfreq = 1000.0f;
+  int eeg = kDefaultEeg;
+  auto sfreq = static_cast<float>(kDefaultSFreq);
   const char* out = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -117,17 +140,22 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
+    if (a == "--help" || a == "-h") {
+      PrintHelp();
+      return 0;
+    }
     if (a == "--seconds") seconds = std::atof(value());
     else if (a == "--bytes") bytes = std::atoll(value());
     else if (a == "--eeg") eeg = std::atoi(value());
     else if (a == "--sfreq") sfreq = static_cast<float>(std::atof(value()));
     else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "usage: fiffgen [--seconds N | --bytes N] [--eeg N] [--sfreq HZ] OUTPUT.fif\n");
-      return a == "--help" ? 0 : 2;
+      std::fprintf(stderr, "fiffgen: unknown option %s\n%sTry 'fiffgen --help' for the defaults.\n", a.c_str(),
+                   kUsage);
+      return 2;
     } else out = argv[i];
   }
   if (out == nullptr || sfreq <= 0 || eeg < 0) {
-    std::fprintf(stderr, "usage: fiffgen [--seconds N | --bytes N] [--eeg N] [--sfreq HZ] OUTPUT.fif\n");
+    std::fprintf(stderr, "%sTry 'fiffgen --help' for the defaults.\n", kUsage);
     return 2;
   }
   const std::vector<TChannel> chans = MakeChannels(eeg);

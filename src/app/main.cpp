@@ -9,34 +9,35 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/core/cli.h"
+#include "app/core/window_module_path.h"
 #include "platform/output_file.h"
 
 namespace {
 
-constexpr const char* kWindowModule = "quorvel-window.so";
-
-// Next to the executable (the build folder), else where it is installed.
-std::string FindWindowModule() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const std::filesystem::path beside = self.parent_path() / kWindowModule;
-    if (std::filesystem::exists(beside, ec)) return beside.string();
-  }
-#ifdef QUORVEL_WINDOW_MODULE_DIR
-  const std::filesystem::path installed = std::filesystem::path(QUORVEL_WINDOW_MODULE_DIR) / kWindowModule;
-  if (std::filesystem::exists(installed, ec)) return installed.string();
+#ifndef QUORVEL_WINDOW_MODULE_DIR
+#define QUORVEL_WINDOW_MODULE_DIR ""
 #endif
-  return {};
-}
+#ifndef QUORVEL_WINDOW_MODULE_FROM_BIN
+#define QUORVEL_WINDOW_MODULE_FROM_BIN ""
+#endif
+#ifdef QUORVEL_HAS_WINDOW
+constexpr bool kHasWindow = true;
+#else
+constexpr bool kHasWindow = false;
+#endif
 
 int OpenWindow(int argc, char** argv) {
-  const std::string module = FindWindowModule();
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::vector<std::string> places = quorvel::WindowModulePlaces(
+      ec ? std::string() : self.string(), QUORVEL_WINDOW_MODULE_FROM_BIN, QUORVEL_WINDOW_MODULE_DIR);
+  const std::string module = kHasWindow ? quorvel::FindWindowModule(places) : std::string();
   if (module.empty()) {
-    std::cerr << "quorvel: this build has no window; the commands run without one.\n"
-                 "Try 'quorvel --help' for the usage.\n";
+    std::cerr << quorvel::MissingWindowMessage(places, kHasWindow);
     return 2;
   }
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);

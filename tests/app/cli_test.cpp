@@ -39,7 +39,9 @@ TEST(CommandLineTest, UsageErrorsExitTwoAndSayWhy) {
       {{}, "no command"},
       {{"frobnicate"}, "unknown command frobnicate"},
       {{"convert"}, "at least one file"},
-      {{"convert", "--verbose", "a.fif"}, "unknown option --verbose"},
+      {{"convert", "--quiet", "a.fif"}, "unknown option --quiet"},
+      {{"summary", "-x", "a.fif"}, "unknown option -x"},
+      {{"convert", "--verbose=yes", "a.fif"}, "--verbose takes no value"},
       {{"convert", "--max-size", "250", "a.fif"}, "not \"250\""},
       {{"convert", "--max-size=0300", "a.fif"}, "not \"0300\""},
       {{"convert", "a.fif", "--max-size"}, "not \"\""},
@@ -55,10 +57,104 @@ TEST(CommandLineTest, UsageErrorsExitTwoAndSayWhy) {
 TEST(CommandLineTest, HelpAndVersion) {
   const TRun help = RunQuorvel({"--help"});
   EXPECT_EQ(help.Status, 0);
-  EXPECT_NE(help.Out.find("quorvel convert [--from-disk] [--max-size MB] FILE..."), std::string::npos) << help.Out;
+  EXPECT_NE(help.Out.find("quorvel convert [-v] [--from-disk] [--max-size MB] FILE..."), std::string::npos) << help.Out;
   const TRun version = RunQuorvel({"--version"});
   EXPECT_EQ(version.Status, 0);
   EXPECT_EQ(version.Out, std::string(kForm1Caption) + "\n");
+}
+
+TEST(CommandLineTest, EveryCommandAnswersHelpWithItsOwnUsage) {
+  for (const std::string command : {"convert", "summary", "dipoles", "mesh"}) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"x.fif", "--help"}, {"--max-size", "20", "--help"}}) {
+      std::vector<std::string> args = {command};
+      args.insert(args.end(), words.begin(), words.end());
+      const TRun run = RunQuorvel(args);
+      EXPECT_EQ(run.Status, 0) << command << " " << words.front() << run.Err;
+      EXPECT_TRUE(run.Out.starts_with("usage: quorvel " + command + " ")) << run.Out;
+      EXPECT_EQ(run.Out.find("quorvel --version"), std::string::npos) << "only its own usage: " << run.Out;
+      EXPECT_EQ(run.Err, "");
+    }
+  }
+  // After "--" it is a file name.
+  const TRun file = RunQuorvel({"summary", "--", "--help"});
+  EXPECT_EQ(file.Status, 1);
+  EXPECT_NE(file.Err.find("--help: no summary (no such file)"), std::string::npos) << file.Err;
+}
+
+TEST(CommandLineTest, AnExistingFileInPlaceOfTheCommandGetsAHint) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("run1.fif"));
+  WriteSmallRecording(temp.File("my run.fif"));
+  const TRun run = RunQuorvel({temp.File("run1.fif"), temp.File("my run.fif")});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("unknown command " + temp.File("run1.fif")), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("did you mean: quorvel convert " + temp.File("run1.fif") + " '" + temp.File("my run.fif") +
+                         "'?\n"),
+            std::string::npos)
+      << run.Err;
+  EXPECT_EQ(run.Out, "");
+  EXPECT_FALSE(std::filesystem::exists(temp.File("run1.mat")));
+  const TRun missing = RunQuorvel({temp.File("none.fif")});
+  EXPECT_EQ(missing.Status, 2);
+  EXPECT_EQ(missing.Err.find("did you mean"), std::string::npos) << missing.Err;
+}
+
+// Each command says what it did not do, with the refusing code's reason.
+TEST(CommandLineTest, EachCommandNamesWhatItDidNotDoAndWhy) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("sample.fif"));
+  std::ofstream(temp.File("odd.bdip")) << std::string(200, 'x');
+  std::ofstream(temp.File("other.mtg")) << "no signature";
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Says;
+  };
+  const std::vector<Case> cases = {
+      {{"dipoles", temp.File("sample.fif")}, temp.File("sample.fif") + ": not listed (not a dipole file: its size of"},
+      {{"summary", temp.File("odd.bdip")}, temp.File("odd.bdip") + ": no summary (not a FIFF file: it does not begin"},
+      {{"convert", temp.File("odd.bdip")}, temp.File("odd.bdip") + ": not converted (not a dipole file: its size of 200"},
+      {{"convert", temp.File("other.mtg")},
+       temp.File("other.mtg") + ": not recognised (not a montage file: it does not begin with \"MTG_\")"},
+  };
+  for (const Case& c : cases) {
+    const TRun run = RunQuorvel(c.Args);
+    EXPECT_EQ(run.Status, 1) << c.Says;
+    EXPECT_TRUE(run.Err.starts_with("quorvel: " + c.Says)) << run.Err;
+    EXPECT_EQ(run.Err.find("FIFF file", 10) != std::string::npos, c.Args[0] == "summary") << run.Err;
+  }
+}
+
+TEST(CommandLineTest, VerboseNamesTheFilesWrittenOnStderrAndLeavesStdoutAlone) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("run1.fif"));
+  std::ofstream(temp.File("head.mesh")) << "1\n1 2\n1\n1 1 1\n";
+  const std::vector<std::string> files = {temp.File("run1.fif"), temp.File("none.fif"), temp.File("head.mesh")};
+  std::vector<std::string> args = {"convert"};
+  args.insert(args.end(), files.begin(), files.end());
+  const TRun plain = RunQuorvel(args);
+  args.insert(args.begin() + 1, "-v");
+  const TRun verbose = RunQuorvel(args);
+  EXPECT_EQ(verbose.Status, 1);
+  EXPECT_EQ(verbose.Out, plain.Out);
+  EXPECT_EQ(verbose.Err, "quorvel: " + files[0] + ": wrote " + temp.File("run1.mat") + "\n" +  //
+                             "quorvel: " + files[1] + ": not converted (no such file)\n" +       //
+                             "quorvel: " + files[2] + ": wrote " + temp.File("head_mesh.mat") + "\n");
+  const TRun mesh = RunQuorvel({"mesh", "--verbose", files[2]});
+  EXPECT_EQ(mesh.Err, "quorvel: " + files[2] + ": wrote " + temp.File("head_mesh.mat") + "\n");
+}
+
+TEST(CommandLineTest, OutputsOfAnEarlierRunAreNamedInAWarningOnStderr) {
+  TTempDir temp;
+  WriteSmallRecording(temp.File("rec.fif"));
+  for (const char* name : {"rec_01.mat", "rec_02.mat"}) std::ofstream(temp.File(name)) << "old";
+  const TRun run = RunQuorvel({"convert", temp.File("rec.fif")});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "quorvel: warning: " + temp.File("rec_01.mat") + ", " + temp.File("rec_02.mat") +
+                         " are from an earlier conversion of " + temp.File("rec.fif") +
+                         " (this one did not write them)\n");
+  EXPECT_EQ(LastLines(run.Out, 3), (std::vector<std::string>{"", "<<<<<< converted fiff >>>>>>", "rec.fif"}));
+  EXPECT_EQ(ListFolder(temp.Path()), "rec.fif rec.mat rec_01.mat rec_02.mat");
 }
 
 TEST(CommandLineTest, ConvertWritesTheLogAndTheMatFile) {

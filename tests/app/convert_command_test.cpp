@@ -2,7 +2,9 @@
 // extension, rejected entries, the closing list and the dialog state left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,12 +61,32 @@ struct TConvertFixture : ::testing::Test {
   }
 };
 
-TEST_F(TConvertFixture, NonFiffEntryInTheMiddleIsLeftOutOfTheClosingList) {
+// A file that cannot be used is named with its reason; the next summary
+// clears the log, and the line is written again after it.
+TEST_F(TConvertFixture, NonFiffEntryInTheMiddleIsNamedWithItsReasonAndLeftOutOfTheClosingList) {
   const std::string a = Fiff("a.fif"), b = Text("b.fif", "not a FIFF file at all"), c = Fiff("c.fif");
   Run({a, b, c});
+  const std::string refusal = "b.fif: not converted (not a FIFF file: it does not begin with a FIFF file identifier)";
   EXPECT_EQ(ClosingLines(), (std::vector<std::string>{"", kClosing, "a.fif", "c.fif"}));
+  ASSERT_GE(Window.Log.size(), 5u);
+  EXPECT_EQ(Window.Log[Window.Log.size() - 5], refusal);
+  EXPECT_EQ(std::count(Window.Log.begin(), Window.Log.end(), refusal), 1);
   EXPECT_EQ(Window.Dialog.Files, (std::vector<std::string>{a, "", c}));
   EXPECT_EQ(test::ListFolder(Dir.Path()), "a.fif a.mat b.fif c.fif c.mat");
+}
+
+TEST_F(TConvertFixture, OutputsOfAnEarlierRunAreNamedInAWarningAndLeftAlone) {
+  const std::string a = Fiff("a.fif"), b = Fiff("b.fif");
+  Text("a_01.mat", "old");
+  Text("a_02.mat", "old");
+  Run({a, b});
+  const std::string warning = "warning: a_01.mat, a_02.mat are from an earlier conversion of a.fif (this one did not "
+                              "write them)";
+  ASSERT_GE(Window.Log.size(), 5u);
+  EXPECT_EQ(Window.Log[Window.Log.size() - 5], warning);
+  EXPECT_EQ(ClosingLines(), (std::vector<std::string>{"", kClosing, "a.fif", "b.fif"}));
+  EXPECT_EQ(test::ListFolder(Dir.Path()), "a.fif a.mat a_01.mat a_02.mat b.fif b.mat");
+  EXPECT_EQ(std::filesystem::file_size(Dir.File("a_01.mat")), 3u);
 }
 
 TEST_F(TConvertFixture, EachSummaryReplacesTheLogSoOnlyTheLastRemains) {
@@ -101,7 +123,9 @@ TEST_F(TConvertFixture, CancelLeavesAnEmptyFileNameAndNoLog) {
 TEST_F(TConvertFixture, DipoleFilesConvertedOrDroppedByTheirCheck) {
   const std::string bad = Bytes("bad.bdip", 200), good = Bytes("good.bdip", 196);
   Run({bad, good});
-  EXPECT_EQ(Window.Log, (std::vector<std::string>{"<<<<<< saved >>>>>>", "", kClosing, "good.bdip"}));
+  EXPECT_EQ(Window.Log, (std::vector<std::string>{
+                            "bad.bdip: not converted (not a dipole file: its size of 200 bytes is not a multiple of 196)",
+                            "<<<<<< saved >>>>>>", "", kClosing, "good.bdip"}));
   EXPECT_EQ(test::ListFolder(Dir.Path()), "bad.bdip good.bdip good.mat");
   EXPECT_EQ(test::ReadMatFile(Dir.File("good.mat"))[0].Dims, (std::vector<size_t>{13, 1}));
 }
@@ -120,7 +144,9 @@ TEST_F(TConvertFixture, MontagePathShownInAMessageAndAlwaysListed) {
   const std::string good = Text("eeg.mtg", "MTG_ montage"), bad = Text("other.mtg", "nothing");
   Run({good, bad});
   EXPECT_EQ(Window.Messages, std::vector<std::string>{good});
-  EXPECT_EQ(Window.Log, (std::vector<std::string>{"", kClosing, "eeg.mtg", "other.mtg"}));
+  EXPECT_EQ(Window.Log, (std::vector<std::string>{
+                            "other.mtg: not recognised (not a montage file: it does not begin with \"MTG_\")", "",
+                            kClosing, "eeg.mtg", "other.mtg"}));
   EXPECT_EQ(test::ListFolder(Dir.Path()), "eeg.mtg other.mtg");
 }
 

@@ -74,7 +74,7 @@ TEST(FromDiskDialogTest, AsksForOneFiffFileAndConvertsIt) {
   EXPECT_TRUE(std::filesystem::exists(temp.File("run1.mat")));  // small: the ordinary way
   window.DialogAnswers.push_back({temp.File("text.fif")});
   commands.ConvertFromDisk();
-  EXPECT_EQ(window.Log.back(), temp.File("text.fif") +
+  EXPECT_EQ(window.Log.back(), std::string("text.fif") +
                                    ": not converted (not a FIFF file: it does not begin with a FIFF file identifier)");
 }
 

@@ -37,15 +37,46 @@ TEST(GreetingTest, AmountsInMegabytesWithGroupingAndNoDigitForZero) {
                                        }));
 }
 
-TEST(GreetingTest, LogIsTwelveNarrowerAndFiftyTwoLowerThanTheWindow) {
-  EXPECT_EQ(LogSizeFor({356, 289}), (TWindowSize{344, 237}));
+TEST(LogSizeTest, TwelveNarrowerFiftyTwoLowerButNeverPastTheClientArea) {
+  struct Case {
+    TWindowSize Outer, Client, Log;
+  };
+  const Case cases[] = {
+      {{356, 289}, {356, 289}, {344, 237}},  // no frame: the margins alone
+      {{364, 316}, {356, 289}, {352, 264}},  // a thin frame leaves the margins to do it
+      {{364, 330}, {356, 289}, {352, 265}},  // a tall title bar: the log ends at the client's bottom
+      {{20, 40}, {10, 10}, {8, 0}},          // nothing left below the buttons
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LogSizeFor(c.Outer, c.Client), c.Log) << c.Outer.Width << "x" << c.Outer.Height;
+  }
 }
 
-TEST(AboutTest, StartsWithTheTitleAndEndsWithThreeBlankLines) {
+// The MATLAB line must run as printed: one assignment whose parentheses
+// balance, scaling each channel's row by its factor and leaving out the
+// sampling frequency at the end of the calibration vector.
+TEST(AboutTest, TheMatlabLineIsACompleteExpressionOverTheChannelFactors) {
+  const std::vector<std::string>& lines = AboutLines();
+  ASSERT_GT(lines.size(), 28u);
+  const std::string& matlab = lines[8];
+  int depth = 0;
+  for (const char c : matlab) {
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    ASSERT_GE(depth, 0) << matlab;
+  }
+  EXPECT_EQ(depth, 0) << matlab;
+  EXPECT_TRUE(matlab.starts_with("  raw_data=")) << matlab;
+  EXPECT_TRUE(matlab.ends_with(";")) << matlab;
+  EXPECT_NE(matlab.find("diag(CalXRnge(1:end-1))*double(raw_data)"), std::string::npos) << matlab;
+}
+
+TEST(AboutTest, NamesLinuxAndKeepsTheRestOfThePanel) {
   const std::vector<std::string>& lines = AboutLines();
   ASSERT_GT(lines.size(), 28u);
   EXPECT_EQ(lines[0], "*****About Quorvel*****");
-  EXPECT_EQ(lines[8], "  raw_data=diag(CalXRnge(1:(end-1))*double(raw_data);");
+  EXPECT_NE(lines[4].find("Linux"), std::string::npos) << lines[4];
+  EXPECT_EQ(lines[4].find("Windows"), std::string::npos) << lines[4];
+  EXPECT_EQ(lines[9], "CalXRnge(1:end-1) is calibration X range of each sensor.");
   EXPECT_EQ(lines[21], "If large raw fiff file is not converted or file access error ");
   EXPECT_EQ(lines[24], "");
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), (std::vector<std::string>{" ", " ", " "}));

@@ -2,7 +2,11 @@
 // command line converts it, libmatio reads the result; the exit statuses.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +21,24 @@ namespace quorvel {
 namespace {
 
 using namespace test;
+
+// Runs a shell command; its exit status and what it wrote on stdout.
+struct TShellRun {
+  int Status = -1;
+  std::string Output;
+};
+TShellRun Shell(const std::string& command) {
+  TShellRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.Output.append(buffer, n);
+  const int raw = pclose(pipe);
+  run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 int32_t BE32(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<int32_t>((uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
@@ -78,6 +100,77 @@ TEST(CommandLineTest, TheProgramExitsWithTheCommandsStatus) {
   std::string line;
   std::getline(out, line);
   EXPECT_EQ(line, kForm1Caption);
+}
+
+// Copied away from its build folder, the program finds no window module and
+// says what is missing and where it looked.
+TEST(WindowModule, AProgramWithoutItsModuleSaysWhereItLooked) {
+  TTempDir temp;
+  std::filesystem::create_directories(temp.File("alone"));
+  std::filesystem::copy_file(QUORVEL_BINARY, temp.File("alone/quorvel"));
+  std::filesystem::permissions(temp.File("alone/quorvel"), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  const TShellRun run = Shell(Quoted(temp.File("alone/quorvel")) + " 2>&1");
+  EXPECT_EQ(run.Status, 2) << run.Output;
+#ifdef QUORVEL_HAS_WINDOW
+  EXPECT_NE(run.Output.find("quorvel-window.so is missing"), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("\n  " + temp.File("alone/quorvel-window.so") + "\n  " + temp.File("")),
+            std::string::npos)
+      << "beside it, then in its installation: " << run.Output;
+#else
+  EXPECT_NE(run.Output.find("this build has no window"), std::string::npos) << run.Output;
+#endif
+  // The commands work without the window.
+  EXPECT_EQ(Shell(Quoted(temp.File("alone/quorvel")) + " --version").Status, 0);
+}
+
+#ifdef QUORVEL_HAS_WINDOW
+// Installed under a prefix of the user's choice, the program finds its window
+// module there: the window opens (on the offscreen platform) with the
+// installed module loaded, until it is stopped.
+TEST(WindowModule, AnInstalledProgramOpensItsWindow) {
+  TTempDir temp;
+  const std::string prefix = temp.File("prefix");
+  const TShellRun install = Shell(std::string(CMAKE_COMMAND_PATH) + " --install " + Quoted(QUORVEL_BUILD_DIR) +
+                                  " --prefix " + Quoted(prefix) + " 2>&1");
+  ASSERT_EQ(install.Status, 0) << install.Output;
+  EXPECT_TRUE(std::filesystem::exists(prefix + "/share/applications/quorvel.desktop")) << install.Output;
+  const std::string program = prefix + "/bin/quorvel";
+  ASSERT_TRUE(std::filesystem::exists(program)) << install.Output;
+  // Waits (at most 20 seconds) until the running program has mapped the
+  // module from the prefix; 0 when it has, 3 when the program ended first.
+  std::ofstream(temp.File("run.sh"))
+      << "QT_QPA_PLATFORM=offscreen \"$1/bin/quorvel\" >/dev/null 2>&1 & pid=$!\n"
+         "for i in $(seq 200); do\n"
+         "  if grep -F \"$1/\" /proc/$pid/maps 2>/dev/null | grep -q quorvel-window.so; then\n"
+         "    kill $pid; wait $pid; exit 0\n"
+         "  fi\n"
+         "  kill -0 $pid 2>/dev/null || exit 3\n"
+         "  sleep 0.1\n"
+         "done\n"
+         "kill $pid; exit 4\n";
+  const TShellRun run = Shell("sh " + Quoted(temp.File("run.sh")) + " " + Quoted(prefix) + " 2>&1");
+  EXPECT_EQ(run.Status, 0) << run.Output;
+}
+#endif
+
+// fiffgen --help states the defaults; a recording made without options has them.
+TEST(Fiffgen, HelpStatesTheDefaultsItUses) {
+  const TShellRun help = Shell(std::string(FIFFGEN_BINARY) + " --help 2>/dev/null");
+  EXPECT_EQ(help.Status, 0);
+  for (const char* stated : {"default 10", "default 60", "default 1000"}) {
+    EXPECT_NE(help.Output.find(stated), std::string::npos) << stated << "\n" << help.Output;
+  }
+  TTempDir dir;
+  ASSERT_EQ(Shell(std::string(FIFFGEN_BINARY) + " " + Quoted(dir.File("d.fif"))).Status, 0);
+  ASSERT_EQ(Shell(std::string(QUORVEL_BINARY) + " convert " + Quoted(dir.File("d.fif"))).Status, 0);
+  const std::vector<TMatVar> vars = ReadMatFile(dir.File("d.mat"));
+  const std::vector<TMatVar> cal = VarsNamed(vars, "CalXRnge");
+  const std::vector<TMatVar> raw = VarsNamed(vars, "raw_data");
+  ASSERT_EQ(cal.size(), 1u);
+  ASSERT_EQ(raw.size(), 1u);
+  EXPECT_EQ(cal[0].Values.back(), 1000.0);                          // Hz
+  EXPECT_EQ(raw[0].Dims, (std::vector<size_t>{306 + 60 + 1, 10 * 1000}));  // channels, 10 seconds
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -199,19 +201,70 @@ TEST_F(Form1Test, AboutPanelTogglesOverTheLogAndHidesOnDoubleClick) {
   EXPECT_FALSE(form->Memo2->isVisible());
 }
 
-TEST_F(Form1Test, LogFollowsTheSizeBeforeEachResize) {
+// The log (and the about panel over it) fills the window at each new size,
+// with the window's margins, and never reaches past its client area.
+void ExpectLogFillsTheWindow(const TForm1& form, const std::string& when) {
+  const QSize outer = form.OuterSize();
+  const QRect expected(0, 24, outer.width() - 12, outer.height() - 52);
+  EXPECT_EQ(form.Memo1->geometry(), expected) << when;
+  EXPECT_EQ(form.Memo2->geometry(), expected) << when;
+  EXPECT_TRUE(form.rect().contains(form.Memo1->geometry())) << when;
+}
+
+TEST_F(Form1Test, LogFillsTheWindowAfterEveryResize) {
   auto form = ShownForm();
   form->BitBtn6MouseDown({Qt::LeftButton, false});
-  // The rule works on the outer size, frame included.
-  const QSize frame = form->OuterSize() - form->size();
-  form->resize(500, 400);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(form->Memo1->size(), QSize(356, 289) + frame - QSize(12, 52));
-  form->resize(300, 200);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(form->Memo1->size(), QSize(500, 400) + frame - QSize(12, 52));
-  EXPECT_EQ(form->Memo2->size(), form->Memo1->size());
-  EXPECT_EQ(form->Memo1->pos(), QPoint(0, 24));
+  for (const QSize size : {QSize(600, 420), QSize(356, 289), QSize(300, 200), QSize(900, 700)}) {
+    form->resize(size);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->size(), size);
+    ExpectLogFillsTheWindow(*form, std::to_string(size.width()) + "x" + std::to_string(size.height()));
+  }
+  EXPECT_TRUE(form->Memo2->isVisible());
+}
+
+TEST_F(Form1Test, OnA1024By768ScreenTheWholeLogIsInTheWindow) {
+  auto form = MakeForm({1024, 768});
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  EXPECT_EQ(form->size(), QSize(416, 229));
+  // Sized when the window was made smaller, before any frame was added.
+  EXPECT_EQ(form->Memo1->geometry(), QRect(0, 24, 416 - 12, 229 - 52));
+  EXPECT_TRUE(form->rect().contains(form->Memo1->geometry()));
+  // The scroll bar's down arrow is the last thing at the log's bottom right.
+  const QScrollBar* bar = form->Memo1->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  const QPoint bottom_right = bar->mapTo(form.get(), bar->rect().bottomRight());
+  EXPECT_TRUE(form->rect().contains(bottom_right)) << bottom_right.x() << "," << bottom_right.y();
+}
+
+TEST_F(Form1Test, CaptionFacesKeepAMarginAndEveryButtonNamesItsCommand) {
+  auto form = ShownForm();
+  struct Face {
+    TBitBtn* Button;
+    QStringList Captions;
+  };
+  for (const Face& face : {Face{form->BitBtn4, {"20", "50", "100", "200", "300", "400"}},
+                           Face{form->BitBtn5, {"BMP"}}, Face{form->BitBtn7, {"mesh"}}}) {
+    const QFontMetrics metrics(face.Button->font());
+    EXPECT_TRUE(face.Button->font().bold());
+    for (const QString& caption : face.Captions) {
+      const QRect ink = metrics.tightBoundingRect(caption);
+      EXPECT_LE(std::max(ink.width(), metrics.horizontalAdvance(caption)), face.Button->width() - 2 * 5)
+          << caption.toStdString();
+      EXPECT_LE(ink.height(), face.Button->height() - 2 * 5) << caption.toStdString();
+    }
+  }
+  // The font of the size button does not change with its caption.
+  const QFont before = form->BitBtn4->font();
+  QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+  EXPECT_EQ(form->BitBtn4->font(), before);
+
+  for (TBitBtn* button :
+       {form->BitBtn1, form->BitBtn2, form->BitBtn3, form->BitBtn4, form->BitBtn5, form->BitBtn6, form->BitBtn7}) {
+    EXPECT_FALSE(button->toolTip().isEmpty()) << button->geometry().x();
+  }
+  EXPECT_TRUE(form->BitBtn4->toolTip().contains("left: larger, right: smaller"));
 }
 
 TEST_F(Form1Test, ConvertButtonConvertsAndRestoresTheCaption) {

@@ -1,7 +1,11 @@
 #include "app/core/cli.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/core/cli_commands.h"
@@ -20,11 +24,12 @@ struct TCliCommand {
 // One line per command.
 const TCliCommand kCommands[] = {
     {"convert",
-     "convert [--from-disk] [--max-size MB] FILE...\n"
+     "convert [-v] [--from-disk] [--max-size MB] FILE...\n"
      "        convert FIFF files into MAT-files (.bdip, .mesh and .mtg files by their kind);\n"
      "        MB is 20, 50, 100, 200, 300 (default) or 400, and a FIFF file larger than that\n"
      "        is split into FILE_01.mat, FILE_02.mat, ...; --from-disk reads FIFF files of\n"
-     "        300,000,000 bytes or more straight from disk into FILE_01.mat, FILE_02.mat, ...",
+     "        300,000,000 bytes or more straight from disk into FILE_01.mat, FILE_02.mat, ...;\n"
+     "        -v (--verbose) names each file written on standard error",
      RunConvertCommand},
     {"summary",
      "summary FILE...\n"
@@ -35,7 +40,7 @@ const TCliCommand kCommands[] = {
      "        list the dipoles of dipole-fit files",
      RunDipolesCommand},
     {"mesh",
-     "mesh FILE.mesh...\n"
+     "mesh [-v] FILE.mesh...\n"
      "        convert mesh files into FILE_mesh.mat",
      RunMeshCommand},
     {"tags",
@@ -52,10 +57,44 @@ const TCliCommand kCommands[] = {
      RunImagesCommand},
 };
 
+// Whether the words ask for help: --help or -h before any "--".
+bool AsksForHelp(const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    if (word == "--") return false;
+    if (word == "--help" || word == "-h") return true;
+  }
+  return false;
+}
+
+// A word as the shell would need it typed: quoted when it holds anything but
+// plain path characters.
+std::string ShellWord(const std::string& word) {
+  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
+    return std::isalnum(c) != 0 || std::string_view("/._-+,:@%=").find(static_cast<char>(c)) != std::string::npos;
+  });
+  if (plain) return word;
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// An unknown command; when it names an existing file, the convert command
+// was most likely meant.
+int UnknownCommand(TCommandLine& line, const std::string& name) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec)) return UsageError(line, "unknown command " + name);
+  std::string suggestion = "quorvel convert " + ShellWord(name);
+  for (const std::string& word : line.Args) suggestion += " " + ShellWord(word);
+  line.Err << "quorvel: unknown command " << name << "\n"
+           << "did you mean: " << suggestion << "?\n";
+  return kExitUsage;
+}
+
 void PrintUsage(std::ostream& out) {
   out << "usage: quorvel                open the window\n";
   for (const TCliCommand& command : kCommands) out << "       quorvel " << command.Usage << "\n";
-  out << "       quorvel --help | --version\n"
+  out << "       quorvel COMMAND --help        the usage of one command\n"
+         "       quorvel --help | --version\n"
          "\n"
          "The log goes to standard output, progress to standard error on a terminal.\n"
          "Exit status: 0 all done, 1 some file could not be used, 2 usage error.\n";
@@ -105,9 +144,14 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, 
     return kExitOk;
   }
   for (const TCliCommand& command : kCommands) {
-    if (name == command.Name) return command.Run(line);
+    if (name != command.Name) continue;
+    if (AsksForHelp(line.Args)) {
+      out << "usage: quorvel " << command.Usage << "\n";
+      return kExitOk;
+    }
+    return command.Run(line);
   }
-  return UsageError(line, "unknown command " + name);
+  return UnknownCommand(line, name);
 }
 
 }  // namespace quorvel

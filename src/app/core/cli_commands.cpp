@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/core/console_output.h"
+#include "app/core/stale_outputs.h"
 #include "matfile/mat_writer.h"
 #include "platform/paths.h"
 
@@ -14,7 +15,8 @@ namespace {
 
 // The files of a command that takes no options; a usage error otherwise.
 bool FilesOnly(TCommandLine& line, const char* command, std::vector<std::string>& files, int& usage) {
-  const TParsedArgs parsed = SplitArgs(line.Args, {});
+  TParsedArgs parsed = SplitArgs(line.Args, {});
+  if (!TakeVerbose(line, parsed.Options, usage)) return false;
   if (!parsed.Options.empty()) {
     usage = UsageError(line, "unknown option " + parsed.Options.front().first);
     return false;
@@ -29,15 +31,36 @@ bool FilesOnly(TCommandLine& line, const char* command, std::vector<std::string>
 
 }  // namespace
 
+bool TakeVerbose(TCommandLine& line, std::vector<std::pair<std::string, std::string>>& options, int& status) {
+  for (auto it = options.begin(); it != options.end();) {
+    if (it->first != "-v" && it->first != "--verbose") {
+      ++it;
+      continue;
+    }
+    if (!it->second.empty()) {
+      status = UsageError(line, it->first + " takes no value");
+      return false;
+    }
+    line.Verbose = true;
+    it = options.erase(it);
+  }
+  return true;
+}
+
 int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const std::string& notDone,
+                const TFileWork& work, std::vector<TOutcome>* outcomes) {
+  return ForEachFile(line, files, [&](const std::string&) { return notDone; }, work, outcomes);
+}
+
+int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const TNotDone& notDone,
                 const TFileWork& work, std::vector<TOutcome>* outcomes) {
   int status = kExitOk;
   for (const std::string& path : files) {
     TOutcome outcome;
     try {
       outcome = work(path);
-      if (!outcome.Done) line.Err << "quorvel: " << path << ": " << notDone << " (" << outcome.Reason << ")\n";
-      for (const std::string& warning : outcome.Warnings) line.Err << "quorvel: warning: " << warning << "\n";
+      if (!outcome.Done) line.Err << "quorvel: " << NotDoneLine(path, notDone(path), outcome.Reason) << "\n";
+      for (const std::string& warning : outcome.Warnings) line.Err << "quorvel: " << WarningLine(warning) << "\n";
     } catch (const std::exception& e) {
       // Our errors name their file; anything else is given its file here.
       const std::string message = e.what();
@@ -45,6 +68,10 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
       outcome = TOutcome::Refused(message);
     }
     if (!outcome.Done || !outcome.Warnings.empty()) status = kExitFailed;
+    if (line.Verbose) {
+      for (const std::string& output : outcome.Outputs) line.Err << "quorvel: " << path << ": wrote " << output << "\n";
+    }
+    if (!outcome.Stale.empty()) line.Err << "quorvel: " << WarningLine(StaleOutputsWarning(path, outcome.Stale)) << "\n";
     if (outcomes != nullptr) outcomes->push_back(std::move(outcome));
   }
   return status;
@@ -52,7 +79,8 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
 
 int RunConvertCommand(TCommandLine& line) {
   static const std::array<std::string, 6> kSizes = {"20", "50", "100", "200", "300", "400"};
-  const TParsedArgs parsed = SplitArgs(line.Args, {"--max-size"});
+  TParsedArgs parsed = SplitArgs(line.Args, {"--max-size"});
+  if (int usage = 0; !TakeVerbose(line, parsed.Options, usage)) return usage;
   std::string max_size = "300";
   bool from_disk = false;
   for (const auto& [name, value] : parsed.Options) {
@@ -73,7 +101,10 @@ int RunConvertCommand(TCommandLine& line) {
   TFileCommands files(output, form2);
   std::vector<TOutcome> outcomes;
   // From disk, every file is taken as FIFF, as the red-disk button does.
-  const int status = ForEachFile(line, parsed.Files, "not converted", [&](const std::string& path) {
+  const auto not_done = [from_disk](const std::string& path) {
+    return ConvertNotDone(from_disk ? TFileKind::Fiff : KindOf(path));
+  };
+  const int status = ForEachFile(line, parsed.Files, not_done, [&](const std::string& path) {
     return from_disk ? files.ConvertFromDisk(path, max_size) : files.ConvertFile(path, max_size);
   }, &outcomes);
   // The closing list, as the window's convert button ends its log: the files

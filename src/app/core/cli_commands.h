@@ -23,6 +23,7 @@ struct TCommandLine {
   std::ostream& Out;
   std::ostream& Err;
   bool ErrIsTerminal = false;
+  bool Verbose = false;  // -v: name the files written, on stderr
 };
 
 // Tells the user what is wrong with the command line; returns kExitUsage.
@@ -36,13 +37,24 @@ struct TParsedArgs {
 };
 TParsedArgs SplitArgs(const std::vector<std::string>& args, const std::vector<std::string>& optionsWithValue);
 
+// Takes -v and --verbose out of options and sets line.Verbose; false, with
+// the usage error's status in status, when one of them is given a value.
+bool TakeVerbose(TCommandLine& line, std::vector<std::pair<std::string, std::string>>& options, int& status);
+
 // Runs one file's work for each file in turn. A refused file is named on
 // stderr with what was not done and why ("PATH: not converted (REASON)"), an
 // error by its message, and each warning of a file that was done follows
-// "warning: "; any of them makes the status kExitFailed, and the other files
-// are still handled. Returns the status and the outcome of each file.
+// "warning: "; any of them makes the status kExitFailed, and the other files are
+// still handled. Outputs of an earlier run left beside a file's outputs are
+// named in a warning too, which changes no status; with Verbose, each file
+// written is named ("PATH: wrote OUTPUT"). Returns the status and the outcome
+// of each file.
 using TFileWork = std::function<TOutcome(const std::string& path)>;
 int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const std::string& notDone,
+                const TFileWork& work, std::vector<TOutcome>* outcomes = nullptr);
+// The same, with what was not done depending on the file.
+using TNotDone = std::function<std::string(const std::string& path)>;
+int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const TNotDone& notDone,
                 const TFileWork& work, std::vector<TOutcome>* outcomes = nullptr);
 
 // The commands.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/core/stale_outputs.h"
 #include "convert/conversion.h"
 #include "platform/paths.h"
 
@@ -12,6 +13,20 @@ namespace {
 
 // What the open dialog offers after a cancel, and after the MAT inspector.
 const std::vector<std::pair<std::string, std::string>> kAllFiles = {{"all files (*.*)", "*.*"}};
+
+// The log lines about one handled file that the running part has not
+// written: why it could not be used, and which outputs of an earlier run lie
+// beside the new ones.
+std::vector<std::string> FileNotes(const std::string& path, TFileKind kind, const TOutcome& outcome) {
+  std::vector<std::string> notes;
+  if (!outcome.Done) notes.push_back(NotDoneLine(FileNameOf(path), ConvertNotDone(kind), outcome.Reason));
+  if (!outcome.Stale.empty()) {
+    std::vector<std::string> stale;
+    for (const std::string& file : outcome.Stale) stale.push_back(FileNameOf(file));
+    notes.push_back(WarningLine(StaleOutputsWarning(FileNameOf(path), stale)));
+  }
+  return notes;
+}
 
 }  // namespace
 
@@ -39,22 +54,16 @@ void TForm1Commands::ConvertFromDisk() {
   const std::string path = dialog.FileName;
   const TOutcome outcome = Files.ConvertFromDisk(path, Window.MaxSizeCaption());
   // A file that cannot be used is named with the reason, not passed over.
-  if (!outcome.Done) Window.AddLogLine(path + ": not converted (" + outcome.Reason + ")");
+  for (const std::string& note : FileNotes(path, TFileKind::Fiff, outcome)) Window.AddLogLine(note);
 }
 
-bool TForm1Commands::ConvertEntry(const std::string& path) {
-  switch (KindOf(path)) {
-    case TFileKind::Mesh:
-      // The mesh command asks for its file itself; the entry is not passed on.
-      ConvertMesh();
-      return true;
-    case TFileKind::Montage:
-      // A refused montage file stays in the closing list.
-      Files.CheckMontage(path);
-      return true;
-    default:
-      return Files.ConvertFile(path, Window.MaxSizeCaption()).Done;
+TOutcome TForm1Commands::ConvertEntry(const std::string& path) {
+  if (KindOf(path) == TFileKind::Mesh) {
+    // The mesh command asks for its file itself; the entry is not passed on.
+    ConvertMesh();
+    return TOutcome::Completed();
   }
+  return Files.ConvertFile(path, Window.MaxSizeCaption());
 }
 
 void TForm1Commands::ConvertFiles() {
@@ -67,10 +76,27 @@ void TForm1Commands::ConvertFiles() {
     dialog.Options = TOpenDialogState::ofFileMustExist;
     return;
   }
+  // The lines about files that could not be used, and the warnings: a FIFF
+  // file's summary clears the log, so they are written again after it and
+  // all of them stay to the end.
+  std::vector<std::string> notes;
   for (size_t i = 0; i < dialog.Files.size(); ++i) {
     // A copy: the handlers run whole commands, which may touch the dialog.
     const std::string path = dialog.Files[i];
-    if (!ConvertEntry(path)) dialog.Files[i].clear();
+    const TFileKind kind = KindOf(path);
+    Log.Cleared = false;
+    const TOutcome outcome = ConvertEntry(path);
+    if (Log.Cleared) {
+      for (const std::string& note : notes) Window.AddLogLine(note);
+    }
+    // The running part has written the file's own warnings.
+    for (const std::string& warning : outcome.Warnings) notes.push_back(WarningLine(warning));
+    for (const std::string& note : FileNotes(path, kind, outcome)) {
+      Window.AddLogLine(note);
+      notes.push_back(note);
+    }
+    // A refused montage file stays in the closing list.
+    if (!outcome.Done && kind != TFileKind::Montage) dialog.Files[i].clear();
   }
   Window.AddLogLine("");
   Window.AddLogLine("<<<<<< converted fiff >>>>>>");

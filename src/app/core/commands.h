@@ -15,9 +15,30 @@ namespace quorvel {
 // What the inspect command shows of a FIFF file.
 enum class TInspectMode { Summary, TagList };
 
+// The window as the running parts see it: everything passes through, and a
+// cleared log is noted, so a command can write again what a summary wiped.
+class TLogWatch : public TCommandOutput {
+ public:
+  explicit TLogWatch(TCommandOutput& window) : FWindow(window) {}
+  void AddLogLine(const std::string& line) override { FWindow.AddLogLine(line); }
+  void ClearLog() override {
+    Cleared = true;
+    FWindow.ClearLog();
+  }
+  void ShowMessage(const std::string& text) override { FWindow.ShowMessage(text); }
+  std::string GetCaption() override { return FWindow.GetCaption(); }
+  void SetCaption(const std::string& caption) override { FWindow.SetCaption(caption); }
+
+  bool Cleared = false;
+
+ private:
+  TCommandOutput& FWindow;
+};
+
 class TForm1Commands {
  public:
-  TForm1Commands(TWindowServices& window, TForm2& form2) : Window(window), Form2(form2), Files(window, form2) {}
+  TForm1Commands(TWindowServices& window, TForm2& form2)
+      : Window(window), Form2(form2), Log(window), Files(Log, form2) {}
 
   // The convert button: asks for files and converts each by its extension.
   void ConvertFiles();
@@ -53,12 +74,12 @@ class TForm1Commands {
 
   TWindowServices& Window;
   TForm2& Form2;
+  TLogWatch Log;
   TFileCommands Files;
 
  private:
-  // Handles one selected file by its extension; false when it is to be left
-  // out of the closing list.
-  bool ConvertEntry(const std::string& path);
+  // Handles one selected file by its extension.
+  TOutcome ConvertEntry(const std::string& path);
 };
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #include "app/core/file_commands.h"
 
+#include "app/core/stale_outputs.h"
 #include "convert/conversion.h"
 #include "fiff/disk_tags.h"
 #include "formats/mesh.h"
@@ -36,6 +37,16 @@ TFileKind KindOf(const std::string& path) {
   return TFileKind::Fiff;
 }
 
+std::string ConvertNotDone(TFileKind kind) {
+  return kind == TFileKind::Montage ? "not recognised" : "not converted";
+}
+
+std::string NotDoneLine(const std::string& name, const std::string& notDone, const std::string& reason) {
+  return name + ": " + notDone + " (" + reason + ")";
+}
+
+std::string WarningLine(const std::string& warning) { return "warning: " + warning; }
+
 void TFileCommands::ShowSummary(TFiff& fiff) {
   Output.ClearLog();
   fiff.MakeSummary();
@@ -43,7 +54,7 @@ void TFileCommands::ShowSummary(TFiff& fiff) {
 }
 
 TOutcome TFileCommands::CompletedWithWarnings(std::vector<std::string> outputs, std::vector<std::string> warnings) {
-  for (const std::string& warning : warnings) Output.AddLogLine("warning: " + warning);
+  for (const std::string& warning : warnings) Output.AddLogLine(WarningLine(warning));
   return TOutcome::Completed(std::move(outputs), std::move(warnings));
 }
 
@@ -56,7 +67,9 @@ TOutcome TFileCommands::ConvertFiff(const std::string& path, const std::string& 
     TConversion conversion(fiff, Form2, Output, max_bytes);
     conversion.Claims = &Claims;
     std::vector<std::string> outputs = conversion.Run();
-    return CompletedWithWarnings(std::move(outputs), conversion.Warnings);
+    TOutcome outcome = CompletedWithWarnings(std::move(outputs), conversion.Warnings);
+    outcome.Stale = StaleOutputs(path, outcome.Outputs);
+    return outcome;
   });
 }
 
@@ -71,7 +84,9 @@ TOutcome TFileCommands::ConvertFromDisk(const std::string& path, const std::stri
     conversion.Claims = &Claims;
     std::vector<std::string> outputs = conversion.Run();
     Output.AddLogLine(">>>>The fiff with " + std::to_string(size) + " bytes was Converted!<<<<<");
-    return CompletedWithWarnings(std::move(outputs), conversion.Warnings);
+    TOutcome outcome = CompletedWithWarnings(std::move(outputs), conversion.Warnings);
+    outcome.Stale = StaleOutputs(path, outcome.Outputs);
+    return outcome;
   });
 }
 

@@ -20,11 +20,12 @@ struct TOutcome {
   std::string Reason;                 // why the file was refused
   std::vector<std::string> Outputs;   // the files written, in order
   std::vector<std::string> Warnings;  // what of a file that was done could not be used
+  std::vector<std::string> Stale;     // outputs of an earlier run beside them, left as they were
 
   static TOutcome Completed(std::vector<std::string> outputs = {}, std::vector<std::string> warnings = {}) {
-    return {true, {}, std::move(outputs), std::move(warnings)};
+    return {true, {}, std::move(outputs), std::move(warnings), {}};
   }
-  static TOutcome Refused(std::string reason) { return {false, std::move(reason), {}, {}}; }
+  static TOutcome Refused(std::string reason) { return {false, std::move(reason), {}, {}, {}}; }
 };
 
 // How the convert command handles a file, by how the extension text of its
@@ -32,6 +33,16 @@ struct TOutcome {
 // ".bdi" dipoles, ".mtg" montage, ".mesh" mesh, anything else FIFF.
 enum class TFileKind { Dipole, Montage, Mesh, Fiff };
 TFileKind KindOf(const std::string& path);
+
+// What the convert command did not do with a refused file of a kind: "not
+// converted", or "not recognised" for a montage file, which it only checks.
+std::string ConvertNotDone(TFileKind kind);
+
+// The line that names a file that could not be used: "NAME: NOT-DONE (REASON)".
+std::string NotDoneLine(const std::string& name, const std::string& notDone, const std::string& reason);
+
+// The log line of a warning: "warning: TEXT".
+std::string WarningLine(const std::string& warning);
 
 class TFileCommands {
  public:

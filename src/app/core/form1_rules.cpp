@@ -1,5 +1,6 @@
 #include "app/core/form1_rules.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/format.h"
@@ -16,7 +17,10 @@ std::string Megabytes(uint64_t bytes) {
 
 }  // namespace
 
-TWindowSize LogSizeFor(TWindowSize outer) { return {outer.Width - 12, outer.Height - 52}; }
+TWindowSize LogSizeFor(TWindowSize outer, TWindowSize client) {
+  return {std::max(0, std::min(outer.Width - 12, client.Width)),
+          std::max(0, std::min(outer.Height - 52, client.Height - kLogTop))};
+}
 
 std::string NextMaxSize(const std::string& caption, bool leftHeld, bool rightHeld) {
   const size_t n = kMaxSizes.size();
@@ -46,11 +50,11 @@ const std::vector<std::string>& AboutLines() {
       "",
       "This program converts Neuromag's FIFF files toMathWorks's",
       "into MATLAB's MAT file.",
-      "Compatible with only MS-Windows 2000, or XP.",
+      "Runs on Linux.",
       "",
       "Raw data are saved as int16 in MATLAB.",
       "To use raw data on MATLAB, type as",
-      "  raw_data=diag(CalXRnge(1:(end-1))*double(raw_data);",
+      "  raw_data=diag(CalXRnge(1:end-1))*double(raw_data);",
       "CalXRnge(1:end-1) is calibration X range of each sensor.",
       "CalXRnge(end) is sampling frequency.",
       "",

@@ -22,9 +22,14 @@ inline constexpr TWindowSize kForm1StartSize{356, 289};
 inline constexpr int kForm1StartLeft = 193;
 inline constexpr int kForm1StartTop = 107;
 
-// The log's (and the about panel's) size for a window whose outer size is
-// outer: 12 narrower and 52 lower.
-TWindowSize LogSizeFor(TWindowSize outer);
+// Where the log (and the about panel over it) starts: below the button row.
+inline constexpr int kLogTop = 24;
+
+// The log's (and the about panel's) size in a window of outer size outer whose
+// client area is client: 12 narrower and 52 lower than the outer size, but
+// never past the client area, whose frame may be larger than those margins
+// allow for.
+TWindowSize LogSizeFor(TWindowSize outer, TWindowSize client);
 
 // The maximum output size after a press on its button: left goes up, right
 // goes down, both wrapping between "20" and "400"; no button (or an unknown

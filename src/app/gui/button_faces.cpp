@@ -1,8 +1,11 @@
 #include "app/gui/button_faces.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -95,6 +98,22 @@ QFont CaptionFont(int pixelHeight) {
   }
   font.setBold(true);
   font.setPixelSize(pixelHeight);
+  return font;
+}
+
+QFont FittedCaptionFont(int pixelHeight, const QStringList& captions, QSize face) {
+  const int width = face.width() - 2 * kCaptionMargin;
+  const int height = face.height() - 2 * kCaptionMargin;
+  const auto fits = [&](const QFont& font) {
+    const QFontMetrics metrics(font);
+    for (const QString& caption : captions) {
+      const QRect ink = metrics.tightBoundingRect(caption);
+      if (std::max(ink.width(), metrics.horizontalAdvance(caption)) > width || ink.height() > height) return false;
+    }
+    return true;
+  };
+  QFont font = CaptionFont(pixelHeight);
+  for (int size = pixelHeight - 1; size >= 6 && !fits(font); --size) font = CaptionFont(size);
   return font;
 }
 

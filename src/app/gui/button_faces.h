@@ -3,6 +3,8 @@
 // program carries no image files.
 #include <QFont>
 #include <QPixmap>
+#include <QSize>
+#include <QStringList>
 
 namespace quorvel {
 
@@ -13,5 +15,13 @@ QPixmap InfoFace();                  // 18 x 18: about
 
 // "Century" bold when the machine has it, else the bold serif face it has.
 QFont CaptionFont(int pixelHeight);
+
+// The space kept free between a caption button's edge and its letters, so a
+// caption reads as a button's face and not as part of a word run along the row.
+inline constexpr int kCaptionMargin = 5;
+
+// CaptionFont at pixelHeight, or at the largest smaller height at which every
+// one of captions keeps kCaptionMargin inside a face of the given size.
+QFont FittedCaptionFont(int pixelHeight, const QStringList& captions, QSize face);
 
 }  // namespace quorvel

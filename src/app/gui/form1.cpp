@@ -22,11 +22,13 @@ TBitBtn* ImageButton(QWidget* parent, const QRect& place, const QPixmap& face) {
   return button;
 }
 
-TBitBtn* CaptionButton(QWidget* parent, const QRect& place, const QString& caption, int pixelHeight) {
+// The font is fitted to every caption the button can show, so that stepping
+// the caption never changes its size.
+TBitBtn* CaptionButton(QWidget* parent, const QRect& place, const QStringList& captions, int pixelHeight) {
   auto* button = new TBitBtn(parent);
   button->setGeometry(place);
-  button->setText(caption);
-  button->setFont(CaptionFont(pixelHeight));
+  button->setText(captions.front());
+  button->setFont(FittedCaptionFont(pixelHeight, captions, place.size()));
   return button;
 }
 
@@ -58,19 +60,27 @@ TForm1::TForm1(TForm1Environment environment) : FEnvironment(std::move(environme
 // Controls are created in tab order, which Qt takes as the focus chain.
 void TForm1::CreateControls() {
   Memo1 = new TMemo(this);
-  Memo1->setGeometry(0, 24, 345, 233);
+  Memo1->setGeometry(0, kLogTop, 345, 233);
   BitBtn1 = ImageButton(this, {0, 0, 41, 25}, OpenFolderFace());
   BitBtn2 = ImageButton(this, {280, 0, 33, 25}, RedDiskFace());
   BitBtn3 = ImageButton(this, {40, 0, 65, 25}, FolderArrowDiskFace());
-  BitBtn4 = CaptionButton(this, {104, 0, 41, 25}, "300", 20);
+  BitBtn4 = CaptionButton(this, {104, 0, 41, 25}, {"300", "20", "50", "100", "200", "400"}, 20);
   Memo2 = new TMemo(this);
-  Memo2->setGeometry(0, 24, 345, 233);
+  Memo2->setGeometry(0, kLogTop, 345, 233);
   for (const std::string& line : AboutLines()) Memo2->AddLine(QString::fromStdString(line));
   Memo2->moveCursor(QTextCursor::Start);
   Memo2->hide();
   BitBtn6 = ImageButton(this, {312, 0, 33, 25}, InfoFace());
-  BitBtn5 = CaptionButton(this, {144, 0, 41, 25}, "BMP", 16);
-  BitBtn7 = CaptionButton(this, {184, 0, 49, 25}, "mesh", 16);
+  BitBtn5 = CaptionButton(this, {144, 0, 41, 25}, {"BMP"}, 16);
+  BitBtn7 = CaptionButton(this, {184, 0, 49, 25}, {"mesh"}, 16);
+
+  BitBtn1->setToolTip("Inspect a file: its summary in the log");
+  BitBtn3->setToolTip("Convert FIFF, .bdip, .mesh or .mtg files into MAT-files");
+  BitBtn4->setToolTip("Maximum output size in MB (left: larger, right: smaller)");
+  BitBtn5->setToolTip("BMP: save the MRI slices of the last chosen FIFF file as images");
+  BitBtn7->setToolTip("Mesh: convert a mesh file into a MAT-file");
+  BitBtn2->setToolTip("Convert from disk: for raw files too large to load");
+  BitBtn6->setToolTip("About Quorvel (double-click the panel to hide it)");
 
   const auto bind = [this](TBitBtn* button, void (TForm1::*handler)(const TMouseDown&)) {
     button->OnMouseDown = [this, handler](const TMouseDown& press) {
@@ -101,24 +111,26 @@ void TForm1::ShowMemoryStatus() {
 QSize TForm1::OuterSize() const { return frameGeometry().size(); }
 
 void TForm1::SetOuterSize(int width, int height) {
-  const QSize before = OuterSize();
-  const QSize frame = before - size();
-  // A hidden window gets no resize event to pass the request on.
-  if (!isVisible()) FormCanResize(before.width(), before.height());
+  const QSize frame = OuterSize() - size();
   resize(width - frame.width(), height - frame.height());
+  // A hidden window gets its resize event only when it is shown.
+  if (!isVisible()) FormCanResize(width, height);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // The first event of a window that is being shown has no size before it.
+  // The event that shows a window changes no size: the controls keep their
+  // places.
   if (!event->oldSize().isValid()) return;
   const QSize frame = OuterSize() - size();
-  FormCanResize(event->oldSize().width() + frame.width(), event->oldSize().height() + frame.height());
+  FormCanResize(event->size().width() + frame.width(), event->size().height() + frame.height());
 }
 
-// The log follows the window's size as it was when the change was asked for.
-void TForm1::FormCanResize(int outerWidthBefore, int outerHeightBefore) {
-  const TWindowSize log = LogSizeFor({outerWidthBefore, outerHeightBefore});
+// The log (and the about panel over it) fills the window at its new size.
+void TForm1::FormCanResize(int outerWidth, int outerHeight) {
+  const QSize frame = OuterSize() - size();
+  const TWindowSize log =
+      LogSizeFor({outerWidth, outerHeight}, {outerWidth - frame.width(), outerHeight - frame.height()});
   Memo1->resize(log.Width, log.Height);
   Memo2->resize(Memo1->size());
 }

@@ -44,7 +44,7 @@ class TForm1 : public QWidget, public TWindowServices {
 
   // Handlers.
   void FormCreate();
-  void FormCanResize(int outerWidthBefore, int outerHeightBefore);
+  void FormCanResize(int outerWidth, int outerHeight);  // the outer size after the change
   void ShowMemoryStatus();
   void BitBtn1MouseDown(const TMouseDown& press);
   void BitBtn2MouseDown(const TMouseDown& press);
