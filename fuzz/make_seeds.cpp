@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "matfile/mat_array.h"
+#include "matfile/mat_writer.h"
 #include "support/fiff_builder.h"
 
 using quorvel::test::TFiffBuilder;
@@ -146,6 +148,26 @@ int main(int argc, char** argv) {
   for (size_t i = 4; i + 4 <= dipoles.size(); i += 4) dipoles[i] = static_cast<uint8_t>(0x3C + i % 5);
   Save("dipole", "two.bdip", dipoles);
   Save("dipole", "one.bdip", std::vector<uint8_t>(dipoles.begin(), dipoles.begin() + 196));
+
+  {  // MAT-files of every element kind our writer makes.
+    std::filesystem::create_directories(gRoot + "/mat");
+    quorvel::TForm2 form2;
+    quorvel::TMatFileScope file(form2, gRoot + "/mat/kinds.mat");
+    quorvel::TMatArray doubles(form2, quorvel::TMatClass::Double, "ChInform", 2, 3);
+    for (int k = 0; k < 6; ++k) doubles.PutDouble(k);
+    doubles.Finish();
+    quorvel::TMatArray volume(form2, quorvel::TMatClass::UInt8, "Volume3D", 2, 2, 2);
+    for (int k = 0; k < 8; ++k) volume.PutUInt8(static_cast<uint8_t>(k));
+    volume.Finish();
+    quorvel::TMatArray samples(form2, quorvel::TMatClass::Int16, "raw_data", 3, 1);
+    for (int16_t v : {1, -2, 3}) samples.PutInt16(v);
+    samples.Finish();
+    form2.BeginCellColumn("ChanName", 2);
+    form2.WriteCellString("MEG 0113");
+    form2.WriteCellString("EEG");
+    form2.WriteCharVariable("ExamDate", "2004/10/21 12:40:00");
+    file.Commit();
+  }
 
   SaveText("mesh", "six_lines.mesh", "3\n0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\n1\n1 2 3\n");
   SaveText("mesh", "crlf.mesh", "2\r\n1.5 2.5 3.5\r\n-1 2e5 3\r\n1\r\n1 2 3\r\n");

@@ -32,6 +32,9 @@ targets=(
   fuzz_dipole:dipole
   fuzz_mesh:mesh
   fuzz_montage:montage
+  fuzz_fiff_tags:fiff
+  fuzz_mat_inspector:mat
+  fuzz_mri_images:fiff
 )
 
 seeds=build-fuzz/seeds

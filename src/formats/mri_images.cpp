@@ -12,7 +12,36 @@ std::string MriImageName(const std::string& fiffPath, int64_t number) {
   return FolderPartOf(fiffPath) + "image" + FormatFloat("000", static_cast<double>(number)) + ".bmp";
 }
 
+namespace {
+
+// The bytes of all the images the slices would make, as far as their sizes
+// are valid: width and height come from their own tags, so a small damaged
+// file could otherwise ask for images far larger than itself.
+int64_t ImageBytes(TTagSource& fiff) {
+  int32_t width = 1, height = 1;
+  int64_t total = 0;
+  for (int32_t i = 0; i < fiff.FTagCount; ++i) {
+    switch (fiff.Tag(i).Kind) {
+      case kind::MriWidth: width = fiff.TagInt(i); break;
+      case kind::MriHeight: height = fiff.TagInt(i); break;
+      case kind::MriPixelData: total += BmpFileBytes(width, height).value_or(0); break;
+      default: break;
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
 std::vector<std::string> SaveMriImages(TTagSource& fiff, TOutputSink& sink, TOutputClaims* claims) {
+  // A slice's image takes three bytes per pixel byte of the file; images
+  // beyond four times the file's size would be made of bytes it does not hold.
+  const int64_t images = ImageBytes(fiff);
+  if (images > 4 * fiff.StreamSize() + (int64_t{1} << 20)) {
+    throw TFormatError("cannot save the MRI slices of " + fiff.FFileName + ": their width and height ask for " +
+                       std::to_string(images) + " bytes of images, far more than the file's " +
+                       std::to_string(fiff.StreamSize()) + " bytes hold");
+  }
   std::vector<std::string> written;
   int32_t width = 1;
   int32_t height = 1;
