@@ -111,6 +111,51 @@ void Text(const std::string& path, const std::string& text) {
   Write(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+// A MAT-file header and then the given bytes.
+void MatFile(const std::string& path, const std::vector<uint8_t>& elements) {
+  std::string header = "MATLAB 5.0 MAT-file, Platform: PCWIN";
+  header.resize(124, ' ');
+  std::vector<uint8_t> bytes(header.begin(), header.end());
+  for (const char b : {'\0', '\1', 'I', 'M'}) bytes.push_back(static_cast<uint8_t>(b));
+  bytes.insert(bytes.end(), elements.begin(), elements.end());
+  Write(path, bytes);
+}
+
+std::vector<uint8_t> Le32(std::initializer_list<int32_t> words) {
+  std::vector<uint8_t> out;
+  for (const int32_t w : words) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * k)));
+  }
+  return out;
+}
+
+// A matrix-form average of channels x samples singles and its trailer, which
+// may claim other counts than the values.
+std::vector<uint8_t> MatrixEpoch(int32_t channels, int32_t samples, int32_t trailerChannels) {
+  std::vector<uint8_t> d;
+  for (int32_t k = 0; k < channels * samples; ++k) TFiffBuilder::PutBEFloat(d, static_cast<float>(k));
+  for (int32_t v : {samples, trailerChannels, 2}) TFiffBuilder::PutBE32(d, static_cast<uint32_t>(v));
+  return d;
+}
+
+// A file of at least 300,000,000 bytes, read from disk: a recording, a sparse
+// no-operation tag, and last the given tag header with the data bytes the
+// file still holds of it.
+void LargeFileEndingWith(const std::string& path, int32_t kind, int32_t size, size_t held) {
+  constexpr int64_t kLarge = 300000100;
+  TFiffBuilder b;
+  b.NChan(1).SFreq(10.0f).ShortBuffer({1, 2});
+  const int64_t last = kLarge - 16 - static_cast<int64_t>(held);
+  b.RawTag(108, 0, static_cast<int32_t>(last - static_cast<int64_t>(b.Size()) - 16), 0, {});
+  b.WriteTo(path);
+  fs::resize_file(path, static_cast<uintmax_t>(last));
+  std::vector<uint8_t> tail;
+  for (int32_t v : {kind, 2, size, 0}) TFiffBuilder::PutBE32(tail, static_cast<uint32_t>(v));
+  tail.resize(tail.size() + held, 7);
+  std::ofstream(path, std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(tail.data()),
+                                                              static_cast<std::streamsize>(tail.size()));
+}
+
 // A recording of two channels at 100 Hz with whole data buffers.
 TFiffBuilder Recording() {
   TFiffBuilder b;
@@ -215,6 +260,73 @@ const std::vector<TCase>& Cases() {
       {"size that goes back", [](const std::string& f) { Recording().RawTag(222, 0, -40, 0, {}).ShortBuffer({1, 2}).WriteTo(f + "/back.fif"); },
        {"convert", "back.fif"}, 1,
        {"warning: back.fif: tags after byte 348 are not read: the tag there has the size -40"}, "back.fif back.mat"},
+
+      // --- averages, BEM models and MRI slices ---
+      {"an averaged matrix whose trailer lies",
+       [](const std::string& f) {
+         TFiffBuilder b;
+         b.NChan(3).SFreq(1000.0f).Int(104, 104).Tag(302, 0x40000004, MatrixEpoch(2, 4, 3)).Int(105, 104);
+         b.WriteTo(f + "/lie.fif");
+       },
+       {"convert", "lie.fif"}, 1, {"cannot convert lie.fif: the averaged matrix at byte"}, "lie.fif"},
+      {"an averaged matrix cut short by the end of the file",
+       [](const std::string& f) {
+         TFiffBuilder b;
+         b.NChan(2).SFreq(1000.0f).Int(104, 104).Tag(302, 0x40000004, MatrixEpoch(2, 100, 2));
+         b.WriteTo(f + "/short.fif");
+         fs::resize_file(f + "/short.fif", b.Size() - 500);
+       },
+       {"convert", "short.fif"}, 1, {"cannot convert short.fif: the averaged matrix at byte"}, "short.fif"},
+      {"averages of a billion channels that the file does not hold",
+       [](const std::string& f) {
+         TFiffBuilder b;
+         b.NChan(1000000000).SFreq(1000.0f).Int(207, 1).Floats(302, std::vector<float>(100, 1.0f));
+         b.WriteTo(f + "/wide.fif");
+       },
+       {"convert", "wide.fif"}, 1, {"cannot convert wide.fif: its averaged channels would be completed with"},
+       "wide.fif"},
+      {"MRI slices far larger than the file",
+       [](const std::string& f) {
+         TFiffBuilder b;
+         b.Int(2010, 40000).Int(2012, 40000).Tag(2006, 1, {1, 2, 3, 4});
+         std::vector<uint8_t> t;
+         for (int32_t v : {6, 5}) TFiffBuilder::PutBE32(t, static_cast<uint32_t>(v));
+         t.resize(104, 0);
+         b.Tag(222, 35, t);
+         b.WriteTo(f + "/mri.fif");
+       },
+       {"convert", "mri.fif"}, 1, {"warning: mri.fif: the MRI data tags (the first at byte 76) hold 4 bytes each"},
+       "mri.fif mri.mat"},
+      {"MRI images far larger than the file",
+       [](const std::string& f) { TFiffBuilder().Int(2010, 20000).Int(2012, 20000).Tag(2006, 1, {1, 2, 3, 4}).WriteTo(f + "/img.fif"); },
+       {"images", "img.fif"}, 1, {"cannot save the MRI slices of img.fif: their width and height ask for"}, "img.fif"},
+      {"an MRI slice cut short by the end of the file",
+       [](const std::string& f) {
+         TFiffBuilder().Int(2010, 4).Int(2012, 2).RawTag(2006, 1, 8, 0, {1, 2, 3}).WriteTo(f + "/cut.fif");
+       },
+       {"images", "cut.fif"}, 0, {"1 images wre saved!"}, "cut.fif image001.bmp"},
+
+      // --- MAT-files inspected ---
+      {"a MAT element whose size goes back",
+       [](const std::string& f) { MatFile(f + "/back.mat", Le32({14, -16, 0, 0})); },
+       {"mat", "back.mat"}, 1, {"This is not Mat-file!", "back.mat: not a MAT-file (the element at byte 128 declares -16"},
+       "back.mat"},
+      {"a MAT element whose size points past the end",
+       [](const std::string& f) { MatFile(f + "/past.mat", Le32({14, 1000, 6, 8})); },
+       {"mat", "past.mat"}, 0, {"This is Mat-file", "&00000080:.(1000)"}, "past.mat"},
+
+      // --- the conversion from disk ---
+      {"a large file whose last data buffer the end cuts short",
+       [](const std::string& f) { LargeFileEndingWith(f + "/big.fif", 300, 1000, 10); },
+       {"convert", "--from-disk", "big.fif"}, 1,
+       {"warning: big.fif: the last data buffer (at byte 300000074) ends 990 bytes early: 495 samples of 1 channels",
+        ">>>>The fiff with 300000100 bytes was Converted!<<<<<"},
+       "big.fif big_01.mat"},
+      {"a large file with a size that goes back",
+       [](const std::string& f) { LargeFileEndingWith(f + "/back.fif", 300, -20, 4); },
+       {"convert", "--from-disk", "back.fif"}, 1,
+       {"warning: back.fif: tags after byte 300000080 are not read: the tag there has the size -20"},
+       "back.fif back_01.mat"},
 
       // --- paths ---
       {"a point in a folder's name",
