@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "convert/conversion.h"
+#include "convert/write_behind.h"
 #include "fiff/records.h"
 #include "fiff/tag_kinds.h"
 #include "matfile/mat_array.h"
@@ -42,8 +43,11 @@ TMatClass SampleClass(int32_t type) {
   }
 }
 
-// The raw samples pass through the process in pieces of this size.
+// The raw samples pass through the process in pieces of this size, and so
+// many are on their way at once.
 constexpr size_t kRawPieceBytes = 256 * 1024;
+constexpr size_t kRawPieces = 4;
+static_assert(kRawPieceBytes * kRawPieces <= TForm2::kMatBufferSize);
 
 // Samples per channel of a data buffer of that many bytes: whole samples of
 // every channel only.
@@ -211,9 +215,13 @@ void TConversion::WriteSamples(int32_t start, int32_t limit) {
   TContentStream& stream = Source.Stream();
   // Pieces small enough to stay in the processor's cache between the read,
   // the byte swap and the write (a large piece would be read back from
-  // memory twice), of whole samples.
+  // memory twice), of whole samples. This thread reads; a second one swaps
+  // and writes the pieces before, so the two halves take about as long.
   const size_t piece_limit = kRawPieceBytes / width * width;
-  uint8_t* const buffer = data.BulkBuffer();
+  TWriteBehind writer(data.BulkBuffer(), kRawPieceBytes, kRawPieces, [&data, width](uint8_t* bytes, size_t n) {
+    SwapBlock(bytes, bytes, n / width, width);
+    data.WriteBytes(bytes, n);
+  });
   double seconds = 0.0;
   for (int32_t i = 0; i < Source.FTagCount; ++i) {
     const TTagEntry& e = Source.Tag(i);
@@ -223,14 +231,15 @@ void TConversion::WriteSamples(int32_t start, int32_t limit) {
     stream.SetPosition(Source.DataPosition(i));
     while (remaining > 0) {
       const size_t piece = static_cast<size_t>(std::min<int64_t>(remaining, piece_limit));
+      uint8_t* const buffer = writer.Take();
       stream.Read(buffer, piece);
-      SwapBlock(buffer, buffer, piece / width, width);
-      data.WriteFromBuffer(piece);
+      writer.Hand(piece);
       remaining -= static_cast<int64_t>(piece);
     }
     seconds += static_cast<double>(g) / FRaw.SFreq;
     Caption.SetCaption("saving..." + FormatFloat("0.0", seconds) + "sec");
   }
+  writer.Finish();
   data.Finish();
 }
 

@@ -74,8 +74,10 @@ uint8_t* TMatArray::BulkBuffer() {
   return FForm2.MatBuffer.data();
 }
 
-void TMatArray::WriteFromBuffer(size_t bytes) {
-  FForm2.WriteBuffer(bytes);
+void TMatArray::WriteFromBuffer(size_t bytes) { WriteBytes(FForm2.MatBuffer.data(), bytes); }
+
+void TMatArray::WriteBytes(const uint8_t* data, size_t bytes) {
+  FForm2.MatOutput().Write(data, bytes);
   FWritten += static_cast<int64_t>(bytes / FWidth);
 }
 

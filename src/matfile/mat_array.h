@@ -30,6 +30,8 @@ class TMatArray {
   // (whole values) to WriteFromBuffer.
   uint8_t* BulkBuffer();
   void WriteFromBuffer(size_t bytes);
+  // Writes bytes (whole values, little-endian) from anywhere in MatBuffer.
+  void WriteBytes(const uint8_t* data, size_t bytes);
 
   // Values still to come.
   int64_t Remaining() const { return FDeclared - FWritten; }

@@ -12,9 +12,6 @@ namespace quorvel {
 
 namespace {
 
-// Reads at least this many bytes of a mapped file through its descriptor.
-constexpr size_t kDirectReadMin = 64 * 1024;
-
 // Reads n bytes of the file at pos; bytes the file no longer holds (it shrank
 // under us) read as zeros.
 void ReadFileAt(const TFileHandle& file, int64_t pos, uint8_t* dst, size_t n) {
@@ -91,8 +88,8 @@ void TMemoryStream::LoadFromBytes(std::vector<uint8_t> bytes) {
 }
 
 void TMemoryStream::ReadInside(int64_t pos, uint8_t* dst, size_t n) {
-  if (FFile && n >= kDirectReadMin) {
-    ReadFileAt(*FFile, pos, dst, n);
+  if (FFile) {
+    FReader.Read(*FFile, pos, dst, n);
   } else {
     std::memcpy(dst, FData + pos, n);
   }
@@ -101,27 +98,28 @@ void TMemoryStream::ReadInside(int64_t pos, uint8_t* dst, size_t n) {
 // ---------------------------------------------------------------------------
 
 namespace {
-// Small enough that the tag walk, which reads 16 bytes per tag, does not copy
-// a large block for every tag; large enough for runs of small tags.
-constexpr size_t kFileCacheSize = 64 * 1024;
+// One page: a tag walk over large tags reads one header per cache fill, and a
+// run of small tags (channel information, say) shares the fills.
+constexpr size_t kCacheSize = 4096;
 }  // namespace
+
+void TCachedReader::Read(const TFileHandle& file, int64_t pos, uint8_t* dst, size_t n) {
+  if (n >= kCacheSize / 2) {
+    ReadFileAt(file, pos, dst, n);
+    return;
+  }
+  const bool cached = pos >= FStart && pos + static_cast<int64_t>(n) <= FStart + static_cast<int64_t>(FLength);
+  if (!cached) {
+    FCache.resize(kCacheSize);
+    FStart = pos;
+    FLength = static_cast<size_t>(std::min<int64_t>(kCacheSize, file.Size() - pos));
+    ReadFileAt(file, FStart, FCache.data(), FLength);
+  }
+  std::memcpy(dst, FCache.data() + (pos - FStart), n);
+}
 
 TFileStream::TFileStream(const std::string& path) : FFile(path) {}
 
-void TFileStream::ReadInside(int64_t pos, uint8_t* dst, size_t n) {
-  if (n >= kFileCacheSize / 2) {
-    ReadFileAt(FFile, pos, dst, n);
-    return;
-  }
-  const bool cached = pos >= FCacheStart &&
-                      pos + static_cast<int64_t>(n) <= FCacheStart + static_cast<int64_t>(FCacheLength);
-  if (!cached) {
-    FCache.resize(kFileCacheSize);
-    FCacheStart = pos;
-    FCacheLength = static_cast<size_t>(std::min<int64_t>(kFileCacheSize, Size() - pos));
-    ReadFileAt(FFile, FCacheStart, FCache.data(), FCacheLength);
-  }
-  std::memcpy(dst, FCache.data() + (pos - FCacheStart), n);
-}
+void TFileStream::ReadInside(int64_t pos, uint8_t* dst, size_t n) { FReader.Read(FFile, pos, dst, n); }
 
 }  // namespace quorvel

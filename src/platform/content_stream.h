@@ -36,11 +36,25 @@ class TContentStream {
   int64_t FPosition = 0;
 };
 
+// Positioned reads of a file through its descriptor, with a small read
+// cache so that the 16-byte reads of a tag walk do not each cost a system
+// call; large reads go straight through.
+class TCachedReader {
+ public:
+  void Read(const TFileHandle& file, int64_t pos, uint8_t* dst, size_t n);
+
+ private:
+  std::vector<uint8_t> FCache;
+  int64_t FStart = 0;
+  size_t FLength = 0;
+};
+
 // The whole file in memory: a read-only private mapping of it, or bytes given
-// directly (tests, small files). Large reads of a mapped file copy straight
+// directly (tests, small files). The stream's own reads of a mapped file copy
 // from the page cache through the file's descriptor instead of touching the
 // mapping page by page, which costs a page-table fill per page on virtual
-// machines and made the raw-data copy several times slower than cp.
+// machines and made both the tag walk and the raw-data copy slower; the
+// mapping serves those who scan the bytes themselves (Data()).
 class TMemoryStream : public TContentStream {
  public:
   TMemoryStream() = default;
@@ -63,12 +77,12 @@ class TMemoryStream : public TContentStream {
   const uint8_t* FData = nullptr;
   int64_t FSize = 0;
   void* FMapping = nullptr;              // set when FData is a mapping
-  std::unique_ptr<TFileHandle> FFile;    // the mapped file, for large reads
+  std::unique_ptr<TFileHandle> FFile;    // the mapped file, read through its descriptor
+  TCachedReader FReader;
   std::vector<uint8_t> FBytes;
 };
 
-// A file read through an open read-only descriptor, with a read cache so that
-// small sequential reads do not each cost a system call.
+// A file read through an open read-only descriptor.
 class TFileStream : public TContentStream {
  public:
   // Opens path read-only; throws TIoError.
@@ -82,9 +96,7 @@ class TFileStream : public TContentStream {
 
  private:
   TFileHandle FFile;
-  std::vector<uint8_t> FCache;
-  int64_t FCacheStart = 0;
-  size_t FCacheLength = 0;
+  TCachedReader FReader;
 };
 
 }  // namespace quorvel
