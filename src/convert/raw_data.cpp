@@ -44,9 +44,10 @@ TMatClass SampleClass(int32_t type) {
 }
 
 // The raw samples pass through the process in pieces of this size, and so
-// many are on their way at once.
-constexpr size_t kRawPieceBytes = 256 * 1024;
-constexpr size_t kRawPieces = 4;
+// many are on their way at once. Measured: smaller pieces cost more
+// handovers and system calls, more of them more trips to memory.
+constexpr size_t kRawPieceBytes = 1024 * 1024;
+constexpr size_t kRawPieces = 2;
 static_assert(kRawPieceBytes * kRawPieces <= TForm2::kMatBufferSize);
 
 // Samples per channel of a data buffer of that many bytes: whole samples of
@@ -213,15 +214,12 @@ void TConversion::WriteSamples(int32_t start, int32_t limit) {
 
   TCaptionRestorer restorer(Caption);
   TContentStream& stream = Source.Stream();
-  // Pieces small enough to stay in the processor's cache between the read,
-  // the byte swap and the write (a large piece would be read back from
-  // memory twice), of whole samples. This thread reads; a second one swaps
-  // and writes the pieces before, so the two halves take about as long.
+  // Pieces of whole samples: this thread reads and swaps one while a second
+  // thread writes the one before, so the copy takes about as long as its
+  // slower half.
   const size_t piece_limit = kRawPieceBytes / width * width;
-  TWriteBehind writer(data.BulkBuffer(), kRawPieceBytes, kRawPieces, [&data, width](uint8_t* bytes, size_t n) {
-    SwapBlock(bytes, bytes, n / width, width);
-    data.WriteBytes(bytes, n);
-  });
+  TWriteBehind writer(data.BulkBuffer(), kRawPieceBytes, kRawPieces,
+                      [&data](uint8_t* bytes, size_t n) { data.WriteBytes(bytes, n); });
   double seconds = 0.0;
   for (int32_t i = 0; i < Source.FTagCount; ++i) {
     const TTagEntry& e = Source.Tag(i);
@@ -233,6 +231,7 @@ void TConversion::WriteSamples(int32_t start, int32_t limit) {
       const size_t piece = static_cast<size_t>(std::min<int64_t>(remaining, piece_limit));
       uint8_t* const buffer = writer.Take();
       stream.Read(buffer, piece);
+      SwapBlock(buffer, buffer, piece / width, width);
       writer.Hand(piece);
       remaining -= static_cast<int64_t>(piece);
     }

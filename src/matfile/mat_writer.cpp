@@ -1,6 +1,10 @@
 #include "matfile/mat_writer.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +15,8 @@
 namespace quorvel {
 
 namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
 
 constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -26,6 +32,23 @@ std::tm LocalNow() {
 uint64_t RoundUp8(uint64_t n) { return (n + 7) / 8 * 8; }
 
 }  // namespace
+
+void* AllocateLarge(size_t bytes) {
+  if (bytes < kHugePage / 2) return ::operator new(bytes);
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (p == nullptr) throw std::bad_alloc();
+  madvise(p, rounded, MADV_HUGEPAGE);
+  return p;
+}
+
+void FreeLarge(void* p, size_t bytes) noexcept {
+  if (bytes < kHugePage / 2) {
+    ::operator delete(p);
+  } else {
+    std::free(p);
+  }
+}
 
 TForm2::TForm2() : MatBuffer(kMatBufferSize), Now(LocalNow), FOutput(std::make_unique<TOutputFile>()) {}
 

@@ -15,6 +15,12 @@
 
 namespace quorvel {
 
+// Memory for large buffers in huge pages where the system offers them: the
+// first touch of a few megabytes then costs a fault or two instead of one
+// per 4 KB page.
+void* AllocateLarge(size_t bytes);
+void FreeLarge(void* p, size_t bytes) noexcept;
+
 // Leaves new elements uninitialised, so that a large buffer's pages are not
 // all touched (and paid for) when it is created, only as they are used.
 template <typename T>
@@ -34,6 +40,8 @@ struct TUninitializedAllocator : std::allocator<T> {
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
+  T* allocate(size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { FreeLarge(p, n * sizeof(T)); }
 };
 
 class TForm2 {

@@ -9,7 +9,8 @@ namespace {
 
 TEST(SwapBlock, ReversesEveryValueWhateverTheCount) {
   for (const unsigned width : {2u, 4u, 8u}) {
-    for (size_t count = 0; count <= 11; ++count) {
+    // Counts that reach the 32-byte, 16-byte, 8-byte and single-value steps.
+    for (size_t count = 0; count <= 40; ++count) {
       std::vector<uint8_t> src(count * width);
       for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + 1);
       std::vector<uint8_t> expected(src.size());
