@@ -1,6 +1,6 @@
 #!/bin/sh
 # Starts the real window on a virtual X display and checks that a window with
-# the program's caption (e.g. "Quorvel 4.3.3") maps there at its start size. Needs Xvfb
+# the program's caption (its name and version) maps there at its start size. Needs Xvfb
 # (package xvfb) and xwininfo (package x11-utils).
 set -u
 quorvel=${1:?usage: window_smoke.sh PATH-TO-QUORVEL CAPTION}
