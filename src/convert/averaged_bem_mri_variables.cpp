@@ -342,7 +342,7 @@ TBemLayout CheckBemTag(TTagSource& source, int32_t i) {
       throw TFormatError(where + " declares negative dimensions " + std::to_string(layout.Rows) + " x " +
                          std::to_string(layout.Columns));
     }
-    if (layout.Values() * 4 > value_bytes) {
+    if (layout.Values() > value_bytes / 4) {
       throw TFormatError(where + " declares " + std::to_string(layout.Rows) + " x " + std::to_string(layout.Columns) +
                          " values but holds only " + std::to_string(value_bytes / 4));
     }

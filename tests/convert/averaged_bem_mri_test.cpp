@@ -408,6 +408,13 @@ TEST(Refusal, AveragedAndBemDataThatCannotBeStoredLeaveNoFile) {
       {"potential matrix with more values than it holds",
        [](TFiffBuilder& b) { b.Tag(kind::BemPotSolution, fifftype::FloatMatrix, Matrix({1, 2}, 2, 2)); },
        "the BEM potential matrix at byte " + bem_at + " declares 2 x 2 values but holds only 2"},
+      // Found by fuzzing: the product of two large dimensions in bytes
+      // overflowed the check.
+      {"potential matrix of two vast dimensions",
+       [](TFiffBuilder& b) {
+         b.Tag(kind::BemPotSolution, fifftype::FloatMatrix, Matrix({1, 2}, 2147483647, 2147483647));
+       },
+       "the BEM potential matrix at byte " + bem_at + " declares 2147483647 x 2147483647 values but holds only 2"},
   };
   for (const auto& c : cases) {
     TTempDir dir;
