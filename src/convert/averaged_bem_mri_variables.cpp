@@ -102,7 +102,9 @@ TMatrixEpoch CheckMatrixEpoch(TTagSource& source, int32_t i, int32_t channels) {
     throw TFormatError(where + " declares " + std::to_string(dimensions) + " dimensions instead of 2");
   }
   const int64_t value_bytes = int64_t{e.Size} - fifftype::MatrixTrailerBytes;
-  if (epoch.Samples < 0 || epoch.Channels < 0 || int64_t{epoch.Samples} * epoch.Channels * 4 != value_bytes) {
+  // In 64 unsigned bits: two counts of up to 2^31 - 1 and four bytes each.
+  if (epoch.Samples < 0 || epoch.Channels < 0 ||
+      uint64_t(epoch.Samples) * uint64_t(epoch.Channels) * 4 != uint64_t(value_bytes)) {
     throw TFormatError(where + " declares " + std::to_string(epoch.Samples) + " samples of " +
                        std::to_string(epoch.Channels) + " channels, which do not fill its " +
                        std::to_string(value_bytes) + " bytes of values");
@@ -258,7 +260,12 @@ class TAveragedResponses {
     FSet.reset();
   }
 
-  void Padding(int64_t values) { FFiller += 8 * values; }
+  // Counted without overflow: a count of channels and samples taken from a
+  // damaged file can be absurd.
+  void Padding(int64_t values) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    FFiller = values > (kMax - FFiller) / 8 ? kMax : FFiller + 8 * values;
+  }
 
   // A whole condition: column k is channel k's row of the matrix, scaled, and
   // the last column the time.

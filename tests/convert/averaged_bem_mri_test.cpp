@@ -391,6 +391,10 @@ TEST(Refusal, AveragedAndBemDataThatCannotBeStoredLeaveNoFile) {
        [&](TFiffBuilder& b) { evoked(b, fifftype::FloatMatrix, 28, Matrix({1, 2, 3, 4}, 3, 2)); },
        "the averaged matrix at byte " + evoked_at +
            " declares 3 samples of 2 channels, which do not fill its 16 bytes of values"},
+      {"trailer of two vast counts",
+       [&](TFiffBuilder& b) { evoked(b, fifftype::FloatMatrix, 20, Matrix({1, 2}, 2147483647, 2147483647)); },
+       "the averaged matrix at byte " + evoked_at +
+           " declares 2147483647 samples of 2147483647 channels, which do not fill its 8 bytes of values"},
       {"matrix of another type", [&](TFiffBuilder& b) { evoked(b, double_matrix, 20, Matrix({1, 2}, 1, 2)); },
        "the averaged matrix at byte " + evoked_at + " has type 0x40000005"},
       {"epoch cut short by the end of the file",
