@@ -462,16 +462,11 @@ void WriteSlice(TTagSource& source, TMatArray& volume, int64_t position, int64_t
 
 std::string MriSlicesMismatch(TTagSource& source) {
   int32_t width = 0, height = 0, first = -1;
-  int64_t pages = 0, missing = 0;
-  for (int32_t i = 0; i < source.FTagCount; ++i) {
+  for (int32_t i = 0; i < source.FTagCount && first < 0; ++i) {
     const int32_t k = source.Tag(i).Kind;
-    if (first < 0 && k == kind::MriWidth) width = std::max(source.TagInt(i), 0);
-    if (first < 0 && k == kind::MriHeight) height = std::max(source.TagInt(i), 0);
-    if (k != kind::MriPixelData) continue;
-    if (first < 0) first = i;
-    ++pages;
-    const int64_t pixels = int64_t{width} * height;
-    missing += pixels - source.Stream().BytesInside(source.DataPosition(i), pixels);
+    if (k == kind::MriWidth) width = std::max(source.TagInt(i), 0);
+    if (k == kind::MriHeight) height = std::max(source.TagInt(i), 0);
+    if (k == kind::MriPixelData) first = i;
   }
   if (first < 0) return {};
   const int64_t pixels = int64_t{width} * height;
@@ -482,7 +477,13 @@ std::string MriSlicesMismatch(TTagSource& source) {
            std::to_string(width) + " x " + std::to_string(height) + " pixels: no MRI volume is converted";
   }
   // Pixels past the end of the file read as 0, but never more of them than
-  // the output bound allows for a file of this size.
+  // the output bound allows for a file of this size. A slice is at most one
+  // size word here, so the sum cannot overflow.
+  int64_t missing = 0;
+  for (int32_t i = first; i < source.FTagCount; ++i) {
+    if (source.Tag(i).Kind != kind::MriPixelData) continue;
+    missing += pixels - source.Stream().BytesInside(source.DataPosition(i), pixels);
+  }
   if (missing > 4 * source.StreamSize() + (int64_t{1} << 20)) {
     return where + "run " + std::to_string(missing) + " bytes past the end of the file: no MRI volume is converted";
   }
