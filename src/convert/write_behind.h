@@ -4,6 +4,8 @@
 // as its slower half instead of the sum of both. The caller takes a free
 // piece, fills it and hands it on; pieces are written (by a write function
 // that may change them first) in the order handed on.
+#include <sched.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +38,8 @@ class TWriteBehind {
 
  private:
   void Writer();
+  // Puts the writer and the caller on two processors (see the .cpp).
+  void PinApart();
   void RethrowFailure();
 
   uint8_t* FBuffer;
@@ -50,6 +54,8 @@ class TWriteBehind {
   std::mutex FMutex;
   std::condition_variable FChanged;
   std::thread FThread;
+  cpu_set_t FCallerCpus;  // the caller's processors, given back at the end
+  bool FPinned = false;
 };
 
 }  // namespace quorvel

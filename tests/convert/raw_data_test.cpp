@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <matio.h>
+#include <sched.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "platform/error.h"
 #include "raw_fixture.h"
 #include "support/expect_throw.h"
+#include "support/failing_output.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -237,6 +239,36 @@ TEST(RawData, BufferLargerThanMatBufferIsWrittenInPieces) {
     EXPECT_EQ(raw.Dims, (std::vector<size_t>{1, kSamples})) << "on disk: " << on_disk;
     EXPECT_TRUE(raw.Values == ExpectedSamples(1, kSamples)) << "on disk: " << on_disk;
     EXPECT_EQ(window.CaptionHistory.front(), "saving...1600.0sec");
+  }
+}
+
+// The copy keeps its two threads on two processors while it runs; afterwards
+// the calling thread (in the window, the thread of every later command) may
+// again run on every processor it could before, whether the copy ended well
+// or by a failed write.
+TEST(RawData, TheCallersProcessorsAreGivenBackWhenTheCopyEnds) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  for (const bool failing : {false, true}) {
+    TTempDir dir;
+    TFiffBuilder b;
+    AddChannels(b, 2, 1000.0f);
+    AddBuffers(b, 2, {3000000});
+    b.WriteTo(dir.File("run1.fif"));
+    TFiff fiff;
+    ASSERT_TRUE(fiff.LoadFile(dir.File("run1.fif")));
+    TForm2 form2;
+    if (failing) form2.SetOutputSink(std::make_unique<TFailingOutput>(TFailingOutput::TFault::Write, 1, 6));
+    TScriptedWindow window;
+    if (failing) {
+      EXPECT_THROW(TConversion(fiff, form2, window, 300000000).Run(), TIoError);
+    } else {
+      EXPECT_EQ(TConversion(fiff, form2, window, 300000000).Run().size(), 1u);
+    }
+    cpu_set_t after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after)) << "failing: " << failing << ", processors before " << CPU_COUNT(&before)
+                                            << ", after " << CPU_COUNT(&after);
   }
 }
 
