@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -537,6 +538,13 @@ TEST(MriVolume, WhatSizesAndTagsAllow) {
     SCOPED_TRACE("pixel data without transformations: nothing");
     TFiffBuilder b;
     AddMri(b, 4, 4, 0, 2);
+    EXPECT_EQ(VarNames(Convert(b).Vars), "");
+  }
+  {
+    SCOPED_TRACE("slices of the largest sizes a file can name, in small tags: no MRI variable");
+    TFiffBuilder b;
+    AddMri(b, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), 1, 0);
+    for (int k = 0; k < 3; ++k) b.Tag(kind::MriPixelData, 2, {1, 2, 3, 4});
     EXPECT_EQ(VarNames(Convert(b).Vars), "");
   }
   {
