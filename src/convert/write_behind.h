@@ -4,16 +4,17 @@
 // as its slower half instead of the sum of both. The caller takes a free
 // piece, fills it and hands it on; pieces are written (by a write function
 // that may change them first) in the order handed on.
-#include <sched.h>
-
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include "platform/processors.h"
 
 namespace quorvel {
 
@@ -38,8 +39,6 @@ class TWriteBehind {
 
  private:
   void Writer();
-  // Puts the writer and the caller on two processors (see the .cpp).
-  void PinApart();
   void RethrowFailure();
 
   uint8_t* FBuffer;
@@ -54,8 +53,12 @@ class TWriteBehind {
   std::mutex FMutex;
   std::condition_variable FChanged;
   std::thread FThread;
-  cpu_set_t FCallerCpus;  // the caller's processors, given back at the end
-  bool FPinned = false;
+  // The writer and the caller on two processors while the copy runs: left to
+  // itself the scheduler tends to wake the writer on the processor of the
+  // thread that woke it, so both halves of the copy share one processor while
+  // another idles (on two processors, a conversion of 100 MB a fifth slower
+  // and its time varying from run to run). Ends after the writer is joined.
+  std::optional<TProcessorsApart> FApart;
 };
 
 }  // namespace quorvel
