@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Compares what two builds make of the same inputs: every MAT-file, BMP
+# image, summary, tag listing and MAT-file inspection, byte for byte (the
+# creation time in a MAT-file's 116-byte header text masked).
+#
+#   tools/compare_outputs.sh [REFERENCE]     (default: 0df7c29, the build before the
+#                                             recording index)
+#
+# The inputs: every FIFF, dipole, mesh, montage and MAT-file the tests leave in
+# their folders (collected by running this tree's tests with
+# QUORVEL_KEEP_FIXTURES), and fiffgen recordings (one split at 20 MB). The
+# reference is built from git into build-ref; this tree into build-compare.
+# Prints one line per input whose outputs differ, and a count at the end;
+# standard error differences are listed separately (messages may change
+# where outputs may not). Exit status 1 when an output differs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ref=${1:-0df7c29}
+root=$PWD
+work=$root/build-compare-work
+rm -rf "$work"
+mkdir -p "$work/inputs"
+
+bash scripts/setup.sh >/dev/null
+
+# The reference, built once per commit.
+ref_hash=$(git rev-parse "$ref")
+if [ ! -x build-ref/bin-$ref_hash/quorvel ]; then
+  rm -rf build-ref/src
+  git worktree prune
+  git worktree add --detach build-ref/src "$ref_hash" >/dev/null
+  bash build-ref/src/scripts/build.sh "$root/build-ref/build" -DCMAKE_BUILD_TYPE=Release \
+    -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_WITH_GUI=OFF >/dev/null
+  mkdir -p build-ref/bin-$ref_hash
+  cp build-ref/build/quorvel build-ref/bin-$ref_hash/
+  git worktree remove --force build-ref/src
+fi
+old=$root/build-ref/bin-$ref_hash/quorvel
+
+# This tree, with its tests (they leave the fixtures).
+bash scripts/build.sh build-compare -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WITH_GUI=OFF >/dev/null
+new=$root/build-compare/quorvel
+QUORVEL_KEEP_FIXTURES=$work/inputs ctest --test-dir build-compare -j "$(nproc)" -E 'e2e|window|readme' \
+  >/dev/null 2>&1 || true
+build-compare/fiffgen --seconds 3 --sfreq 250 "$work/inputs/gen_small.fif" >/dev/null
+build-compare/fiffgen --seconds 3 --sfreq 250 --eeg 0 "$work/inputs/gen_noeeg.fif" >/dev/null
+build-compare/fiffgen --bytes 25000000 "$work/inputs/gen_split.fif" >/dev/null
+
+# run BINARY SIDE INPUT TAG ARGS...: the command on a fresh copy of INPUT in
+# $work/SIDE/INPUT.TAG; standard output and error beside the outputs.
+run() {
+  local bin=$1 side=$2 input=$3 tag=$4
+  shift 4
+  local dir=$work/$side/$(basename "$input").$tag
+  mkdir -p "$dir/files"
+  cp "$input" "$dir/files/"
+  (cd "$dir/files" && timeout 60 "$bin" "$@" "$(basename "$input")" >"$dir/stdout" 2>"$dir/stderr"; echo $? >"$dir/status") || true
+}
+
+# mask FILE: the file with bytes 0..115 of a MAT-file zeroed.
+masked() {
+  case "$1" in
+    *.mat) { head -c 116 /dev/zero; tail -c +117 "$1"; } ;;
+    *) cat "$1" ;;
+  esac
+}
+
+# The commands run on an input, one per line: a tag naming the run, then the
+# command's words (the input is added last).
+commands() {
+  case "$1" in
+    *.fif) printf '%s\n' "summary summary" "tags tags" "convert convert" "split convert --max-size 20" \
+             "disk convert --from-disk" "images images" ;;
+    *.bdip) printf '%s\n' "dipoles dipoles" "convert convert" ;;
+    *.mesh) printf '%s\n' "mesh mesh" ;;
+    *.mtg) printf '%s\n' "convert convert" ;;
+    *.mat) printf '%s\n' "mat mat" ;;
+  esac
+}
+
+differ=0
+stderr_differ=0
+inputs=0
+for input in "$work"/inputs/*; do
+  inputs=$((inputs + 1))
+  while read -r tag words; do
+    read -r -a args <<<"$words"
+    run "$old" old "$input" "$tag" "${args[@]}"
+    run "$new" new "$input" "$tag" "${args[@]}"
+    a=$work/old/$(basename "$input").$tag
+    b=$work/new/$(basename "$input").$tag
+    problem=""
+    cmp -s "$a/stdout" "$b/stdout" || problem+=" stdout"
+    cmp -s "$a/status" "$b/status" || problem+=" status($(cat "$a/status")->$(cat "$b/status"))"
+    if [ "$(cd "$a/files" && ls)" != "$(cd "$b/files" && ls)" ]; then
+      problem+=" files($(cd "$a/files" && ls | tr '\n' ' ')-> $(cd "$b/files" && ls | tr '\n' ' '))"
+    else
+      for f in "$a"/files/*; do
+        name=$(basename "$f")
+        cmp -s <(masked "$f") <(masked "$b/files/$name") || problem+=" $name"
+      done
+    fi
+    if [ -n "$problem" ]; then
+      differ=$((differ + 1))
+      echo "DIFFERS $(basename "$input") [$tag]:$problem"
+    elif ! cmp -s "$a/stderr" "$b/stderr"; then
+      stderr_differ=$((stderr_differ + 1))
+      echo "stderr  $(basename "$input") [$tag]"
+    fi
+  done < <(commands "$input")
+done
+echo "$inputs inputs; $differ runs with different outputs; $stderr_differ with different standard error only"
+echo "(runs kept in $work)"
+[ "$differ" -eq 0 ]
