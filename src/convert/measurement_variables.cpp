@@ -1,12 +1,10 @@
 // The measurement-information variables written before the raw data: channel
 // locations, projection vectors, digitised points, transformations, channel
 // names, bad channels, the examination date and the examinee.
-#include <algorithm>
 #include <optional>
 
-#include "convert/conversion.h"
+#include "convert/steps.h"
 #include "fiff/codes.h"
-#include "fiff/records.h"
 #include "fiff/tag_kinds.h"
 #include "matfile/mat_array.h"
 #include "platform/format.h"
@@ -15,78 +13,64 @@ namespace quorvel {
 
 namespace {
 
-constexpr int32_t kMatrixTrailerValues = 3;  // dimensions after a matrix's values
+const TChannelInfo& TakenChannel(const TRecordingIndex& index, int32_t k) {
+  return index.Channels().Records[static_cast<size_t>(index.Channels().Taken[static_cast<size_t>(k)])].Info;
+}
+
+// The values of a bad-channel tag, as doubles.
+void WriteBadChannels(const TStepInput& in, int32_t i) {
+  const auto n = static_cast<int32_t>(in.Source.DataBytesInFile(i) / 4);
+  TMatArray bad(in.Writer, TMatClass::Double, "BadChanl", {.Rows = 1, .Columns = n});
+  in.Source.SeekData(i);
+  for (int32_t k = 0; k < n; ++k) bad.PutDouble(in.Source.ReadInt());
+  bad.Finish();
+}
 
 }  // namespace
 
-std::vector<int32_t> TConversion::AcceptedChannels() {
-  std::vector<int32_t> accepted;
-  for (int32_t i = 0; i < Source.FTagCount; ++i) {
-    if (Source.Tag(i).Kind != kind::ChInfo) continue;
-    // A channel is taken when its scan number exceeds the number taken before
-    // it; a repeated set starting again at 1 is not taken a second time.
-    if (Source.TagInt(i) > static_cast<int64_t>(accepted.size())) accepted.push_back(i);
-  }
-  return accepted;
-}
-
-void TConversion::WriteChannelInformation() {
-  const std::vector<int32_t> channels = AcceptedChannels();
-  if (channels.empty()) return;
-  TMatArray matrix(Form2, TMatClass::Double, "ChInform", static_cast<int32_t>(channels.size()),
-                   TChannelInfo::kLocationValues);
-  for (const int32_t i : channels) {
-    for (const double value : ReadChannelInfo(Source, i).Loc) matrix.PutDouble(value);
+void WriteChannelInformation(const TStepInput& in) {
+  const auto n = static_cast<int32_t>(in.Index.Channels().Taken.size());
+  if (n == 0) return;
+  TMatArray matrix(in.Writer, TMatClass::Double, "ChInform", {.Rows = TChannelInfo::kLocationValues, .Columns = n});
+  for (int32_t k = 0; k < n; ++k) {
+    for (const double value : TakenChannel(in.Index, k).Loc) matrix.PutDouble(value);
   }
   matrix.Finish();
 }
 
-void TConversion::WriteProjectionVectors() {
+void WriteProjectionVectors(const TStepInput& in) {
   int counter = 0;
-  for (int32_t i = 0; i < Source.FTagCount; ++i) {
-    const TTagEntry& e = Source.Tag(i);
-    if (e.Kind == kind::SFreq) return;
-    if (e.Kind != kind::ProjVectors) continue;
-    ++counter;
-    // The values come before the matrix's three dimension words; a tag too
-    // short to hold them gives an empty vector, and only values the file
-    // holds are taken.
-    const auto n = static_cast<int32_t>(
-        std::clamp<int64_t>(int64_t{e.Size} / 4 - kMatrixTrailerValues, 0, Source.DataBytesInFile(i) / 4));
-    TMatArray vector(Form2, TMatClass::Double, "PCA_" + FormatFloat("0000", counter), 1, n);
-    Source.SeekData(i);
-    for (int32_t k = 0; k < n; ++k) vector.PutDouble(Source.ReadFloat());
+  for (const TProjection& p : in.Index.Projections()) {
+    const auto n = static_cast<int32_t>(p.Values);
+    TMatArray vector(in.Writer, TMatClass::Double, "PCA_" + FormatFloat("0000", ++counter),
+                     {.Rows = n, .Columns = 1});
+    in.Source.SeekData(p.Tag);
+    for (int32_t k = 0; k < n; ++k) vector.PutDouble(in.Source.ReadFloat());
     vector.Finish();
   }
 }
 
-void TConversion::WriteDigitizedPoints() {
-  std::vector<TDigitizedPoint> points;
-  bool slopes_seen = false;
-  for (int32_t i = 0; i < Source.FTagCount; ++i) {
-    const int32_t k = Source.Tag(i).Kind;
-    // Points count only after the first HPI slopes.
-    if (k == kind::HpiSlopes) slopes_seen = true;
-    if (k == kind::DigPoint && slopes_seen) points.push_back(ReadDigitizedPoint(Source, i));
-  }
+void WriteDigitizedPoints(const TStepInput& in) {
+  const std::vector<TPointRecord>& points = in.Index.Points();
   if (points.empty()) return;
   // Column 1 all x, column 2 all y, column 3 all z.
-  TMatArray matrix(Form2, TMatClass::Double, "DigitPts", 3, static_cast<int32_t>(points.size()));
-  for (const TDigitizedPoint& p : points) matrix.PutDouble(p.X);
-  for (const TDigitizedPoint& p : points) matrix.PutDouble(p.Y);
-  for (const TDigitizedPoint& p : points) matrix.PutDouble(p.Z);
+  TMatArray matrix(in.Writer, TMatClass::Double, "DigitPts",
+                   {.Rows = static_cast<int32_t>(points.size()), .Columns = 3});
+  for (const TPointRecord& p : points) matrix.PutDouble(p.Point.X);
+  for (const TPointRecord& p : points) matrix.PutDouble(p.Point.Y);
+  for (const TPointRecord& p : points) matrix.PutDouble(p.Point.Z);
   matrix.Finish();
 }
 
-void TConversion::WriteTransformations() {
-  for (int32_t i = 0; i < Source.FTagCount; ++i) {
-    if (Source.Tag(i).Kind != kind::CoordTrans) continue;
-    const TCoordTrans t = ReadCoordTrans(Source, i);
+void WriteTransformations(const TStepInput& in) {
+  for (const TTransformation& transformation : in.Index.Transformations()) {
+    const TCoordTrans& t = transformation.Trans;
     const bool device_to_head = t.From == frame::Device && t.To == frame::Head;
     if (!device_to_head && !(t.From == frame::Head && t.To == frame::Mri)) continue;
     double elements[TCoordTrans::kValues];
     t.ToMatrix(elements);
-    TMatArray matrix(Form2, TMatClass::Double, device_to_head ? "MEG2HEAD" : "HEAD2MRI", 8, 3);
+    TMatArray matrix(in.Writer, TMatClass::Double, device_to_head ? "MEG2HEAD" : "HEAD2MRI",
+                     {.Rows = 3, .Columns = 8});
     for (const double value : elements) matrix.PutDouble(value);
     matrix.Finish();
     // The first device-to-head transformation ends the walk: head-to-MRI
@@ -95,71 +79,58 @@ void TConversion::WriteTransformations() {
   }
 }
 
-void TConversion::WriteChannelNames() {
-  // The cell array declares exactly the accepted channels, whatever the
-  // channel count tag says, and is written whole at the first accepted
-  // channel, so a bad-channel tag among the channel tags follows it.
-  const std::vector<int32_t> channels = AcceptedChannels();
-  const int32_t first_channel = channels.empty() ? -1 : channels.front();
-  for (int32_t i = 0; i < Source.FTagCount; ++i) {
-    const TTagEntry& e = Source.Tag(i);
-    if (i == first_channel) {
-      Form2.BeginCellColumn("ChanName", static_cast<int32_t>(channels.size()));
-      for (const int32_t c : channels) Form2.WriteCellString(ReadChannelInfo(Source, c).Name);
-    } else if (e.Kind == kind::BadChannels) {
-      const auto n = static_cast<int32_t>(Source.DataBytesInFile(i) / 4);
-      TMatArray bad(Form2, TMatClass::Double, "BadChanl", n, 1);
-      Source.SeekData(i);
-      for (int32_t k = 0; k < n; ++k) bad.PutDouble(Source.ReadInt());
-      bad.Finish();
+// The cell array declares exactly the channels taken and is written where
+// the first of them lies among the bad-channel tags, so that a bad-channel
+// tag among the channel tags follows it.
+void WriteChannelNames(const TStepInput& in) {
+  const TChannels& channels = in.Index.Channels();
+  const int32_t first_channel =
+      channels.Taken.empty() ? kNoTag : channels.Records[static_cast<size_t>(channels.Taken.front())].Tag;
+  bool names_written = false;
+  auto write_names = [&] {
+    std::vector<std::string> names;
+    for (int32_t k = 0; k < static_cast<int32_t>(channels.Taken.size()); ++k) {
+      names.push_back(TakenChannel(in.Index, k).Name);
     }
+    in.Writer.WriteTextCells("ChanName", names, TMatWriter::TCellText::EightCharacters);
+    names_written = true;
+  };
+  for (const int32_t i : in.Index.BadChannelTags()) {
+    if (first_channel != kNoTag && !names_written && i > first_channel) write_names();
+    WriteBadChannels(in, i);
   }
+  if (first_channel != kNoTag && !names_written) write_names();
 }
 
-void TConversion::WriteExamDate() {
-  for (int32_t i = 0; i < Source.FTagCount; ++i) {
-    if (Source.Tag(i).Kind != kind::MeasDate) continue;
-    Form2.WriteCharVariable("ExamDate", SecondsDateText(Source.TagInt(i)));
-  }
+void WriteExamDate(const TStepInput& in) {
+  for (const int32_t i : in.Index.Subject().Dates) in.Writer.WriteText("ExamDate", SecondsDateText(in.Source.TagInt(i)));
 }
 
-void TConversion::WriteExaminee() {
-  std::string first, middle, last, sex;
-  std::optional<TDateTimeFields> measured, born;
-  bool sex_met = false, birth_met = false;
-  for (int32_t i = 0; i < Source.FTagCount; ++i) {
-    switch (Source.Tag(i).Kind) {
-      case kind::MeasDate: measured = SecondsMoment(Source.TagInt(i)); break;
-      case kind::FirstName: first = Source.TagText(i); break;
-      case kind::MiddleName: middle = Source.TagText(i); break;
-      case kind::LastName: last = Source.TagText(i); break;
-      case kind::BirthDay:
-        born = JulianMoment(Source.TagInt(i));
-        birth_met = true;
-        break;
-      case kind::Sex: {
-        const int32_t code = Source.TagInt(i);
-        sex = code == subject::Male ? "M" : code == subject::Female ? "F" : "?";
-        sex_met = true;
-        break;
-      }
-      default:
-        break;
-    }
-  }
+void WriteExaminee(const TStepInput& in) {
+  const TSubject& s = in.Index.Subject();
+  const auto text = [&](int32_t tag) { return tag == kNoTag ? std::string() : in.Source.TagText(tag); };
+  const std::string first = text(s.FirstName), middle = text(s.MiddleName), last = text(s.LastName);
   const std::string joined = middle.empty() ? first + " " + last : first + " " + middle + " " + last;
   if (joined.empty() || joined == " " || joined == "  ") return;
+  std::optional<TDateTimeFields> measured, born;
+  if (!s.Dates.empty()) measured = SecondsMoment(in.Source.TagInt(s.Dates.back()));
+  if (s.BirthDay != kNoTag) born = JulianMoment(in.Source.TagInt(s.BirthDay));
   // Without both dates no age can be given: the name stands alone.
-  if ((!sex_met && !birth_met) || !measured || !born) {
-    Form2.WriteCharVariable("Examinee", joined);
+  if ((s.Sex == kNoTag && s.BirthDay == kNoTag) || !measured || !born) {
+    in.Writer.WriteText("Examinee", joined);
     return;
   }
   const int age = AgeInYears(*measured, *born);
   if (age == -1) {
-    Form2.WriteCharVariable("Examinee", joined);
-  } else {
-    Form2.WriteCharVariable("Examinee", joined + "(" + std::to_string(age) + "Y" + sex + ")");
+    in.Writer.WriteText("Examinee", joined);
+    return;
   }
+  std::string sex;
+  if (s.Sex != kNoTag) {
+    const int32_t code = in.Source.TagInt(s.Sex);
+    sex = code == subject::Male ? "M" : code == subject::Female ? "F" : "?";
+  }
+  in.Writer.WriteText("Examinee", joined + "(" + std::to_string(age) + "Y" + sex + ")");
 }
 
 }  // namespace quorvel

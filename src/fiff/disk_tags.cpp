@@ -5,18 +5,20 @@
 
 namespace quorvel {
 
-bool TDiskTags::Open(const std::string& name) {
+bool TDiskTags::Open(const std::string& name) { return Open(std::make_unique<TFileStream>(name)); }
+
+bool TDiskTags::Open(std::unique_ptr<TFileStream> file) {
   FRefusal.clear();
-  FFile = std::make_unique<TFileStream>(name);
-  CheckAddressable(name, FFile->Size());
-  FFileName = name;
+  FFile = std::move(file);
+  CheckAddressable(FFile->Path(), FFile->Size());
+  FFileName = FFile->Path();
   WalkTags(/*resync=*/false);
   const TTagEntry& first = Tag(0);
-  if (FTagCount == 0 || first.Position != 0 || first.Kind != kind::FileId || first.Type != fifftype::IdStruct ||
+  // The walk starts at byte 0, so the first tag is the one there.
+  if (TagCount() == 0 || first.Kind != kind::FileId || first.Type != fifftype::IdStruct ||
       first.Size != TIdentifier::kBytes) {
     FRefusal = "not a FIFF file: it does not begin with a FIFF file identifier";
-    FTags.clear();
-    FTagCount = 0;
+    ClearTags();
     return false;
   }
   return true;

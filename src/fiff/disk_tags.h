@@ -19,6 +19,8 @@ class TDiskTags : public TTagSource {
   // (RefusalReason() says why); throws TIoError when it cannot be read and
   // TFormatError when it is too large for 32-bit positions.
   bool Open(const std::string& name);
+  // The same for a file already open.
+  bool Open(std::unique_ptr<TFileStream> file);
   const std::string& RefusalReason() const { return FRefusal; }
 
   TContentStream& Stream() override { return *FFile; }

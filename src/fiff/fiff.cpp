@@ -17,15 +17,11 @@ constexpr int64_t kIdentifierTagBytes = kTagHeaderBytes + 4;  // the header and 
 TFiff::TFiff() = default;
 TFiff::~TFiff() = default;
 
-TContentStream& TFiff::Stream() {
-  if (FOnDisk) return *FFile;
-  return FMemory;
-}
-
-const TContentStream& TFiff::Stream() const {
-  if (FOnDisk) return *FFile;
-  return FMemory;
-}
+// Both modes read through the one open descriptor: reading it costs no more
+// than reading a copy in memory (the page cache holds the file either way),
+// and the file is opened only once.
+TContentStream& TFiff::Stream() { return *FFile; }
+const TContentStream& TFiff::Stream() const { return *FFile; }
 
 bool TFiff::Refuse(const std::string& reason) {
   FRefusal = reason;
@@ -37,9 +33,13 @@ bool TFiff::LoadFile(const std::string& name) {
   struct stat st {};
   if (stat(name.c_str(), &st) != 0) return Refuse("no such file");
   if (S_ISDIR(st.st_mode)) return Refuse("is a folder");
+  return LoadFile(std::make_unique<TFileStream>(name));
+}
 
-  FFile = std::make_unique<TFileStream>(name);
-  FOnDisk = true;
+bool TFiff::LoadFile(std::unique_ptr<TFileStream> file) {
+  FRefusal.clear();
+  FFile = std::move(file);
+  const std::string& name = FFile->Path();
   if (FFile->Size() < kIdentifierTagBytes) return Refuse("not a FIFF file: it is shorter than 20 bytes");
 
   // The identifier: kind 100, type 31, size 20, next 0, version 1.x.
@@ -60,13 +60,7 @@ bool TFiff::LoadFile(const std::string& name) {
   const int64_t size = FFile->Size();
   CheckAddressable(name, size);
   FFileName = name;
-
-  if (size <= kMemoryLimit) {
-    FFile.reset();
-    FOnDisk = false;
-    FMemory.LoadFromFile(name);
-    FFileName = name;
-  }
+  FOnDisk = size > kMemoryLimit;
   WalkTags(/*resync=*/true);
   return true;
 }

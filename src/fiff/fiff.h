@@ -1,11 +1,10 @@
 #pragma once
 // TFiff: one loaded FIFF file. It checks the file identifier, holds the file
-// (in memory, or read from disk when it is very large), builds the tag table
-// by the loading walk, and makes the summary and the tag listing.
+// open (read from memory's page cache, or on disk when it is very large) and
+// builds the tag table by the loading walk.
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "fiff/tag_source.h"
 #include "platform/content_stream.h"
@@ -14,7 +13,8 @@ namespace quorvel {
 
 class TFiff : public TTagSource {
  public:
-  // Files up to this size are held in memory; larger ones are read from disk.
+  // Files up to this size count as loaded into memory; larger ones as read
+  // from disk (the summary's first line says which).
   static constexpr int64_t kMemoryLimit = 500000000;
 
   TFiff();
@@ -28,34 +28,20 @@ class TFiff : public TTagSource {
   // TIoError when the file cannot be read and TFormatError for a FIFF file
   // too large for 32-bit positions.
   bool LoadFile(const std::string& name);
+  // The same for a file already open.
+  bool LoadFile(std::unique_ptr<TFileStream> file);
   // Why the last LoadFile returned false, e.g. "not a FIFF file: ...".
   const std::string& RefusalReason() const { return FRefusal; }
+  // Whether the file is larger than kMemoryLimit.
+  bool OnDisk() const { return FOnDisk; }
 
   TContentStream& Stream() override;
   const TContentStream& Stream() const override;
 
-  // The summary report, into FLines.
-  void MakeSummary();
-  // The tag listing, into FLines: one line per tag in file order, with the
-  // runs of channel, point, data and average tags folded into two lines.
-  void MakeTagList();
-
-  bool FOnDisk = false;
-  std::vector<std::string> FLines;
-
  private:
   bool Refuse(const std::string& reason);
 
-  // The sections of the summary, in the order MakeSummary adds them.
-  void AddGeneralSection();
-  void AddProjectionSection();
-  void AddDigitizedPointSection();
-  void AddChannelSection();
-  void AddRawDataSection();
-  void AddAverageSection();
-  void AddBemSection();
-
-  TMemoryStream FMemory;
+  bool FOnDisk = false;
   std::unique_ptr<TFileStream> FFile;
   std::string FRefusal;
 };

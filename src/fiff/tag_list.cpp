@@ -2,11 +2,13 @@
 // header, then, for the kinds it knows, a label and the decoded value. It is a
 // view for checking a file's structure, so it never stops at a tag it does not
 // know; runs of tags that come by the hundred are folded into two lines.
+#include "fiff/tag_list.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fiff/codes.h"
-#include "fiff/fiff.h"
 #include "fiff/tag_kinds.h"
 #include "platform/format.h"
 
@@ -15,7 +17,6 @@ namespace quorvel {
 namespace {
 
 const char* const kTab2 = "\t\t";
-constexpr int64_t kMatrixTrailerBytes = 12;  // dimensions after a matrix's values
 constexpr int32_t kDirectoryEntryBytes = 16;
 
 // A kind whose tags are folded: the line that opens a run and the text after
@@ -47,13 +48,35 @@ std::string Prefix(const TTagEntry& e) {
   return line;
 }
 
+// A folded run replaces the line last added, so each line is held back until
+// the next one is added: then it is final.
+class TLineOut {
+ public:
+  explicit TLineOut(const std::function<void(const std::string&)>& addLine) : FAddLine(addLine) {}
+  ~TLineOut() { Flush(); }
+
+  void Add(std::string line) {
+    Flush();
+    FLast = std::move(line);
+  }
+  void ReplaceLast(std::string line) { FLast = std::move(line); }
+
+ private:
+  void Flush() {
+    if (FLast) FAddLine(*FLast);
+    FLast.reset();
+  }
+
+  const std::function<void(const std::string&)>& FAddLine;
+  std::optional<std::string> FLast;
+};
+
 class TTagLister {
  public:
-  explicit TTagLister(TFiff& fiff) : F(fiff) {}
+  TTagLister(TTagSource& source, const TRecordingIndex& index, TLineOut& out) : F(source), X(index), FOut(out) {}
 
   void Run() {
-    F.FLines.clear();
-    for (int32_t i = 0; i < F.FTagCount; ++i) {
+    for (int32_t i = 0; i < F.TagCount(); ++i) {
       const TTagEntry& e = F.Tag(i);
       F.SeekData(i);
       std::string line = Prefix(e);
@@ -62,7 +85,7 @@ class TTagLister {
         continue;
       }
       if (!AppendValue(i, e, line)) continue;
-      F.FLines.push_back(line);
+      FOut.Add(line);
     }
   }
 
@@ -179,10 +202,10 @@ class TTagLister {
     ++FRun;
     const std::string count = prefix + "****** " + std::to_string(FRun) + fold.CountText;
     if (FRun == 1) {
-      F.FLines.push_back(prefix + fold.Header);
-      F.FLines.push_back(count);
+      FOut.Add(prefix + fold.Header);
+      FOut.Add(count);
     } else {
-      F.FLines.back() = count;
+      FOut.ReplaceLast(count);
     }
   }
 
@@ -191,7 +214,7 @@ class TTagLister {
   std::string BlockText(int32_t i) {
     const int32_t block_kind = F.ReadInt();
     bool same_as_next = false;
-    if (i + 1 < F.FTagCount) {
+    if (i + 1 < F.TagCount()) {
       F.SeekData(i + 1);
       same_as_next = F.ReadInt() == block_kind;
     }
@@ -234,18 +257,24 @@ class TTagLister {
 
   // "306x1" from the first two integers of the matrix trailer.
   std::string MatrixDimensions(int32_t i) {
-    F.SetPosition(F.DataPosition(i) + F.Tag(i).Size - kMatrixTrailerBytes);
+    F.SetPosition(F.DataPosition(i) + F.Tag(i).Size - fifftype::MatrixTrailerBytes);
     const std::string first = Int();
     return first + "x" + Int();
   }
 
-  TFiff& F;
+  TTagSource& F;
+  [[maybe_unused]] const TRecordingIndex& X;
+  TLineOut& FOut;
   int64_t FRun = 0;      // tags of the current folded run; restarts at each block start
   int64_t FChData = -1;  // channel-data tags since the last MaxFilter setting
 };
 
 }  // namespace
 
-void TFiff::MakeTagList() { TTagLister(*this).Run(); }
+void MakeTagList(TTagSource& source, const TRecordingIndex& index,
+                 const std::function<void(const std::string&)>& addLine) {
+  TLineOut out(addLine);
+  TTagLister(source, index, out).Run();
+}
 
 }  // namespace quorvel

@@ -27,7 +27,7 @@ void CheckAddressable(const std::string& name, int64_t size) {
 }
 
 const TTagEntry& TTagSource::Tag(int32_t i) const {
-  if (i < 0 || i >= FTagCount) return kEmptyEntry;
+  if (i < 0 || i >= TagCount()) return kEmptyEntry;
   return FTags[static_cast<size_t>(i)];
 }
 
@@ -35,9 +35,9 @@ void TTagSource::WalkTags(bool resync) {
   TContentStream& stream = Stream();
   const int64_t size = stream.Size();
   FTags.clear();
-  Warnings.clear();
+  FWarnings.clear();
   const auto stop = [this](int64_t at, const std::string& why) {
-    Warnings.push_back(FFileName + ": tags after byte " + std::to_string(at) + " are not read: " + why);
+    FWarnings.push_back(FFileName + ": tags after byte " + std::to_string(at) + " are not read: " + why);
   };
   int64_t position = 0;
   while (position < size) {
@@ -69,7 +69,6 @@ void TTagSource::WalkTags(bool resync) {
     FTags.push_back(e);
     position = next;
   }
-  FTagCount = static_cast<int32_t>(FTags.size());
 }
 
 int64_t TTagSource::DataBytesInFile(int32_t i) const {

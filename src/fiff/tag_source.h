@@ -38,18 +38,20 @@ class TTagSource {
   static constexpr size_t kMaxTags = size_t{1} << 21;
 
   // The file's path once it is known to be FIFF; empty before.
-  std::string FFileName;
-  // The tags in file order; FTagCount of them.
-  std::vector<TTagEntry> FTags;
-  int32_t FTagCount = 0;
+  const std::string& FileName() const { return FFileName; }
+  // The tags in file order.
+  int32_t TagCount() const { return static_cast<int32_t>(FTags.size()); }
+  // Entry i of the tag table; an index outside the filled entries reads as an
+  // entry of zeros, as an unfilled slot of a fixed table would.
+  const TTagEntry& Tag(int32_t i) const;
+  // What the walk could not read, one message each, naming the file and the
+  // byte position ("tags after byte N are not read: ...").
+  const std::vector<std::string>& Warnings() const { return FWarnings; }
 
   // The bytes of the file.
   virtual TContentStream& Stream() = 0;
   virtual const TContentStream& Stream() const = 0;
 
-  // Entry i of the tag table; an index outside the filled entries reads as an
-  // entry of zeros, as an unfilled slot of a fixed table would.
-  const TTagEntry& Tag(int32_t i) const;
   // Byte offset of the first data byte of tag i, in 64 bits so that no
   // offset arithmetic wraps near the end of a 2 GB file.
   int64_t DataPosition(int32_t i) const { return int64_t{Tag(i).Position} + kTagHeaderBytes; }
@@ -87,10 +89,6 @@ class TTagSource {
   std::string MriSourceText();
   std::string BemSurfaceText();
 
-  // What the walk could not read, one message each, naming the file and the
-  // byte position ("tags after byte N are not read: ...").
-  std::vector<std::string> Warnings;
-
   // Tag i's data read as one value or as its text (all Size bytes).
   int32_t TagInt(int32_t i);
   double TagFloat(int32_t i);
@@ -104,6 +102,14 @@ class TTagSource {
   // region the file never wrote) and before a size word that would not move
   // it forward. A file of more than kMaxTags tags is refused (TFormatError).
   void WalkTags(bool resync);
+  // Forgets the table (a file found not to be FIFF).
+  void ClearTags() { FTags.clear(); }
+
+  std::string FFileName;
+
+ private:
+  std::vector<TTagEntry> FTags;
+  std::vector<std::string> FWarnings;
 };
 
 }  // namespace quorvel

@@ -90,13 +90,13 @@ std::string TBdip::Refusal() const {
          std::to_string(kRecordSize);
 }
 
-void TBdip::WriteBinaryDP(TForm2& form2) {
+void TBdip::WriteBinaryDP(TMatWriter& writer) {
   const int64_t count = DipoleCount();
   if (count > std::numeric_limits<int32_t>::max()) {
     throw TFormatError("cannot convert " + FFileName + ": " + std::to_string(count) +
                        " dipoles are too many for one MAT-file matrix");
   }
-  TMatArray matrix(form2, TMatClass::Double, "binaryDP", static_cast<int32_t>(count), kMatrixRows);
+  TMatArray matrix(writer, TMatClass::Double, "binaryDP", {.Rows = kMatrixRows, .Columns = static_cast<int32_t>(count)});
   for (int64_t i = 0; i < count; ++i) {
     const TDipoleRecord r = ReadDipole(i);
     // Positions are stored as read, unlike the report.

@@ -47,7 +47,7 @@ class TBdip {
   std::string ReportLine(int64_t i);
 
   // Writes "binaryDP" (13 x N, column i = dipole i) after the MAT header.
-  void WriteBinaryDP(TForm2& form2);
+  void WriteBinaryDP(TMatWriter& writer);
 };
 
 // The MAT-file of a dipole file: its path without the extension of its name,

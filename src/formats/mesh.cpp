@@ -163,13 +163,13 @@ float Tmesh::TriangleValue(int32_t triangle, int column) {
   return LineValue(column);
 }
 
-void Tmesh::WriteMeshMatrices(TForm2& form2) {
-  TMatArray nodes(form2, TMatClass::Double, "NodesPts", FNodeCount, kValuesPerLine);
+void Tmesh::WriteMeshMatrices(TMatWriter& writer) {
+  TMatArray nodes(writer, TMatClass::Double, "NodesPts", {.Rows = kValuesPerLine, .Columns = FNodeCount});
   for (int32_t c = 0; c < FNodeCount; ++c) {
     for (int j = 0; j < kValuesPerLine; ++j) nodes.PutDouble(NodeValue(c, j));
   }
   nodes.Finish();
-  TMatArray triangles(form2, TMatClass::Double, "triangle", FTriangleCount, kTriangleCorners);
+  TMatArray triangles(writer, TMatClass::Double, "triangle", {.Rows = kTriangleCorners, .Columns = FTriangleCount});
   for (int32_t c = 0; c < FTriangleCount; ++c) {
     for (int j = 0; j < kTriangleCorners; ++j) triangles.PutDouble(TriangleValue(c, j));
   }

@@ -44,7 +44,7 @@ class Tmesh : public TMemoryStream {
   const std::string& FileName() const { return FFileName; }
 
   // Writes "NodesPts" (6 x N) and "triangle" (3 x T) after the MAT header.
-  void WriteMeshMatrices(TForm2& form2);
+  void WriteMeshMatrices(TMatWriter& writer);
 
   // Byte offset of the start of line k + 1; grows with the file.
   std::vector<int64_t> LineStarts;

@@ -1,28 +1,31 @@
 #pragma once
-// The MRI slices of a FIFF file saved as grey-scale BMP images next to it.
+// The MRI slices of a FIFF file saved as grey-scale BMP images.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "fiff/recording_index.h"
 #include "fiff/tag_source.h"
 #include "platform/output_file.h"
 
 namespace quorvel {
 
-// The image of slice number (counted from 1) of the FIFF file at fiffPath:
-// its folder, then "image", the number in at least three digits, ".bmp".
-std::string MriImageName(const std::string& fiffPath, int64_t number);
+// The image of slice number (counted from 1) in folder (a path ending in
+// "/", or empty for the current folder): "image", the number in at least
+// three digits, ".bmp".
+std::string MriImageName(const std::string& folder, int64_t number);
 
 // Saves every MRI slice (a pixel-data tag, one byte per pixel, row after row)
-// of a loaded FIFF file as image001.bmp, image002.bmp, ... in the file's
-// folder, each through sink so that it appears only when complete; returns
-// the images written. A slice takes the latest width and height tags before
-// it (1 x 1 when there are none), and pixels past the end of the file are 0.
-// A slice whose width or height is not positive, or too large for a BMP file,
-// throws TFormatError naming the file and the slice; the images before it stay.
-// With claims, each image is claimed for the file before it is written, so an
-// image that would replace an input, or one written from another file of the
-// same run, is refused (TRefusedError).
-std::vector<std::string> SaveMriImages(TTagSource& fiff, TOutputSink& sink, TOutputClaims* claims = nullptr);
+// of a FIFF file as image001.bmp, image002.bmp, ... in folder, each through
+// sink so that it appears only when complete; returns the images written. A
+// slice takes the width and height its index gives (the latest tags before
+// it, 1 x 1 when there are none), and pixels past the end of the file are 0.
+// A slice whose width or height is not positive, or too large for a BMP
+// file, throws TFormatError naming the file and the slice; the images before
+// it stay. With claims, each image is claimed for the file before it is
+// written, so an image that would replace an input, or one written from
+// another file of the same run, is refused (TRefusedError).
+std::vector<std::string> SaveMriImages(TTagSource& fiff, const TRecordingIndex& index, const std::string& folder,
+                                       TOutputSink& sink, TOutputClaims* claims = nullptr);
 
 }  // namespace quorvel

@@ -7,46 +7,23 @@
 
 namespace quorvel {
 
-namespace {
-
-unsigned WidthOf(TMatClass cls) {
-  switch (cls) {
-    case TMatClass::Double: return 8;
-    case TMatClass::Single:
-    case TMatClass::Int32: return 4;
-    case TMatClass::Int16: return 2;
-    case TMatClass::UInt8: return 1;
+TMatArray::TMatArray(TMatWriter& writer, TMatClass cls, const std::string& name, const TMatDims& dims)
+    : FWriter(writer),
+      FName(name),
+      FClass(cls),
+      FWidth(ValueWidth(cls)),
+      FDeclared(static_cast<int64_t>(dims.Count())) {
+  if (cls == TMatClass::Cell || cls == TMatClass::Char) {
+    throw TError("cannot write variable " + name + ": a numeric array was asked for another class");
   }
-  return 8;
-}
-
-}  // namespace
-
-TMatArray::TMatArray(TForm2& form2, TMatClass cls, const std::string& name, int32_t columns, int32_t rows,
-                     int32_t pages)
-    : FForm2(form2), FName(name), FWidth(WidthOf(cls)) {
-  if (pages > 0) {
-    if (cls == TMatClass::UInt8) {
-      FForm2.BeginUInt8Array3D(name, columns, rows, pages);
-    } else {
-      FForm2.BeginDoubleArray3D(name, columns, rows, pages);
-    }
-    FDeclared = int64_t{columns} * rows * pages;
-    return;
-  }
-  switch (cls) {
-    case TMatClass::Double: FForm2.BeginDoubleMatrix(name, columns, rows); break;
-    case TMatClass::Single: FForm2.BeginSingleMatrix(name, columns, rows); break;
-    case TMatClass::Int16: FForm2.BeginInt16Matrix(name, columns, rows); break;
-    case TMatClass::Int32: FForm2.BeginInt32Matrix(name, columns, rows); break;
-    case TMatClass::UInt8: FForm2.BeginUInt8Array3D(name, columns, rows, 1); break;
-  }
-  FDeclared = int64_t{columns} * rows;
+  FWriter.WriteElementStart(cls, dims, name, ElementBytes(cls, dims, name));
+  FWriter.WriteDataTag(cls, DataBytes(cls, dims));
+  if (!FWriter.FBuffer) FWriter.FBuffer.reset(new uint8_t[TMatWriter::kBufferBytes]);
 }
 
 uint8_t* TMatArray::Slot() {
-  if (FFill + FWidth > TForm2::kMatBufferSize) Flush();
-  uint8_t* slot = FForm2.MatBuffer.data() + FFill;
+  if (FFill + FWidth > TMatWriter::kBufferBytes) Flush();
+  uint8_t* slot = FWriter.FBuffer.get() + FFill;
   FFill += FWidth;
   ++FWritten;
   return slot;
@@ -65,30 +42,24 @@ void TMatArray::PutInt32(int32_t value) { StoreLE32(Slot(), static_cast<uint32_t
 void TMatArray::PutUInt8(uint8_t value) { *Slot() = value; }
 
 void TMatArray::Flush() {
-  if (FFill > 0) FForm2.WriteBuffer(FFill);
+  if (FFill > 0) FWriter.Output().Write(FWriter.FBuffer.get(), FFill);
   FFill = 0;
 }
 
-uint8_t* TMatArray::BulkBuffer() {
+void TMatArray::WriteValues(const uint8_t* data, size_t bytes) {
   Flush();
-  return FForm2.MatBuffer.data();
-}
-
-void TMatArray::WriteFromBuffer(size_t bytes) { WriteBytes(FForm2.MatBuffer.data(), bytes); }
-
-void TMatArray::WriteBytes(const uint8_t* data, size_t bytes) {
-  FForm2.MatOutput().Write(data, bytes);
+  FWriter.Output().Write(data, bytes);
   FWritten += static_cast<int64_t>(bytes / FWidth);
 }
 
 void TMatArray::Finish() {
   Flush();
   if (FWritten != FDeclared) {
-    throw TError("cannot write variable " + FName + " to " + FForm2.MatOutput().Path() + ": " +
+    throw TError("cannot write variable " + FName + " to " + FWriter.Output().Path() + ": " +
                  std::to_string(FWritten) + " values written where " + std::to_string(FDeclared) +
                  " were declared");
   }
-  FForm2.WriteZeros(TForm2::PaddingFor(static_cast<uint64_t>(FDeclared) * FWidth));
+  FWriter.WriteZeros(PaddingFor(static_cast<uint64_t>(FDeclared) * FWidth));
 }
 
 }  // namespace quorvel

@@ -1,4 +1,4 @@
-#include "app/core/form1_rules.h"
+#include "app/core/main_window_rules.h"
 #include "app/core/cli.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ TEST(CommandLineTest, HelpAndVersion) {
   EXPECT_NE(help.Out.find("quorvel convert [-v] [--from-disk] [--max-size MB] FILE..."), std::string::npos) << help.Out;
   const TRun version = RunQuorvel({"--version"});
   EXPECT_EQ(version.Status, 0);
-  EXPECT_EQ(version.Out, std::string(kForm1Caption) + "\n");
+  EXPECT_EQ(version.Out, std::string(kMainWindowCaption) + "\n");
 }
 
 TEST(CommandLineTest, EveryCommandAnswersHelpWithItsOwnUsage) {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/core/form1_rules.h"
+#include "app/core/main_window_rules.h"
 #include "app/core/commands.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
@@ -40,15 +40,15 @@ TEST(ConvertDialogTest, CaptionShowsProgressAndIsRestoredAfterTheConversion) {
   TTempDir temp;
   WriteSmallRecording(temp.File("run1.fif"));
   TScriptedWindow window;
-  window.Caption = kForm1Caption;
+  window.Caption = kMainWindowCaption;
   window.DialogAnswers.push_back({temp.File("run1.fif")});
   TForm2 form2;
   TForm1Commands(window, form2).ConvertFiles();
 
   ASSERT_GE(window.CaptionHistory.size(), 2u);
   EXPECT_EQ(window.CaptionHistory.front().rfind("saving...", 0), 0u) << window.CaptionHistory.front();
-  EXPECT_EQ(window.CaptionHistory.back(), kForm1Caption);
-  EXPECT_EQ(window.Caption, kForm1Caption);
+  EXPECT_EQ(window.CaptionHistory.back(), kMainWindowCaption);
+  EXPECT_EQ(window.Caption, kMainWindowCaption);
   EXPECT_TRUE(std::filesystem::exists(temp.File("run1.mat")));
   EXPECT_EQ(window.Dialog.FileName, temp.File("run1.fif"));
   EXPECT_EQ(window.Dialog.Options, TOpenDialogState::ofFileMustExist);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/form1_rules.h"
+#include "app/core/main_window_rules.h"
 #include "convert/conversion.h"
 #include "platform/error.h"
 #include "raw_fixture.h"
@@ -97,9 +97,9 @@ TEST(Split, CaptionCountsSecondsAfreshInEveryFileAndIsRestored) {
   TScriptedWindow window;
   ConvertWithMax(WriteRecording(dir), 20, window);
   EXPECT_EQ(window.CaptionHistory,
-            (std::vector<std::string>{"saving...0.3sec", "saving...0.6sec", kForm1Caption, "saving...1.0sec",
-                                      kForm1Caption, "saving...0.3sec", kForm1Caption}));
-  EXPECT_EQ(window.Caption, kForm1Caption);
+            (std::vector<std::string>{"saving...0.3sec", "saving...0.6sec", kMainWindowCaption, "saving...1.0sec",
+                                      kMainWindowCaption, "saving...0.3sec", kMainWindowCaption}));
+  EXPECT_EQ(window.Caption, kMainWindowCaption);
 }
 
 TEST(Split, FileWithoutDataBuffersGivesOneFileWithoutRawData) {

@@ -61,7 +61,7 @@ TEST(WriteFailure, EachFaultLeavesNoPartialFileAndKeepsFinishedOnes) {
                      std::string("cannot ") + c.Action + " " + dir.File(c.Failing) + ": ")
         << c.Name;
     EXPECT_EQ(ListFolder(dir.Path()), c.Left) << c.Name;
-    EXPECT_EQ(window.Caption, kForm1Caption) << c.Name;
+    EXPECT_EQ(window.Caption, kMainWindowCaption) << c.Name;
   }
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/form1_rules.h"
+#include "app/core/main_window_rules.h"
 #include "support/mat_reader.h"
 #include "support/temp_dir.h"
 #include "support/window_fixtures.h"
@@ -99,7 +99,7 @@ TEST(CommandLineTest, TheProgramExitsWithTheCommandsStatus) {
   std::ifstream out(temp.File("out"));
   std::string line;
   std::getline(out, line);
-  EXPECT_EQ(line, kForm1Caption);
+  EXPECT_EQ(line, kMainWindowCaption);
 }
 
 // Copied away from its build folder, the program finds no window module and

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/form1_rules.h"
+#include "app/core/main_window_rules.h"
 #include "app/core/window_services.h"
 
 namespace quorvel::test {
@@ -18,7 +18,7 @@ class TScriptedWindow : public TWindowServices {
   std::deque<std::vector<std::string>> DialogAnswers;
   // Dialog states seen at each Execute (filter and options as set by the command).
   std::vector<TOpenDialogState> DialogsShown;
-  std::string Caption = kForm1Caption;
+  std::string Caption = kMainWindowCaption;
   std::vector<std::string> CaptionHistory;
   std::string MaxSize = "300";
   bool Developer = false;

@@ -1,55 +1,255 @@
-// The per-file commands of the command line.
+// The commands of the command line: their declarations, the parser and the
+// help that come from them, and the per-file loop they share.
 #include "app/core/cli_commands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <array>
+#include <filesystem>
 
 #include "app/core/console_output.h"
 #include "app/core/stale_outputs.h"
 #include "matfile/mat_writer.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 
 namespace quorvel {
 
 namespace {
 
-// The files of a command that takes no options; a usage error otherwise.
-bool FilesOnly(TCommandLine& line, const char* command, std::vector<std::string>& files, int& usage) {
-  TParsedArgs parsed = SplitArgs(line.Args, {});
-  if (!TakeVerbose(line, parsed.Options, usage)) return false;
-  if (!parsed.Options.empty()) {
-    usage = UsageError(line, "unknown option " + parsed.Options.front().first);
-    return false;
+const TOptionSpec kVerbose{"--verbose", "-v", "", {}, "name each file written on standard error"};
+const TOptionSpec kOutputDir{"--output-dir", "-o", "DIR", {}, "write the outputs into DIR instead of beside their inputs"};
+
+std::vector<std::string> MaxSizeChoices() {
+  std::vector<std::string> choices;
+  for (const int size : kMaxOutputSizes) choices.push_back(std::to_string(size));
+  return choices;
+}
+
+// "20, 50, 100, 200, 300 or 400".
+std::string ChoicesText(const std::vector<std::string>& choices) {
+  std::string text;
+  for (size_t k = 0; k < choices.size(); ++k) {
+    text += (k == 0 ? "" : k + 1 == choices.size() ? " or " : ", ") + choices[k];
   }
-  if (parsed.Files.empty()) {
-    usage = UsageError(line, std::string(command) + " needs at least one file");
-    return false;
+  return text;
+}
+
+const TOptionSpec* FindOption(const TCommandSpec& command, const std::string& name) {
+  for (const TOptionSpec& option : command.Options) {
+    if (name == option.Long || (!option.Short.empty() && name == option.Short)) return &option;
   }
-  files = parsed.Files;
-  return true;
+  return nullptr;
+}
+
+// The run's settings from the options: the maximum output size and the
+// output folder, which must be a folder we may write into, checked before
+// any file is read.
+bool RunSettings(TCommandLine& line, const TGivenOptions& options, TRunSettings& settings, int& status) {
+  settings.MaxBytes = MaxOutputBytes(std::stoi(options.Value("--max-size", std::to_string(kDefaultMaxOutputSize))));
+  settings.OutputFolder = options.Value("--output-dir", "");
+  if (settings.OutputFolder.empty()) return true;
+  std::error_code ec;
+  std::string why;
+  if (!std::filesystem::exists(settings.OutputFolder, ec)) {
+    why = "no such folder";
+  } else if (!std::filesystem::is_directory(settings.OutputFolder, ec)) {
+    why = "not a folder";
+  } else if (access(settings.OutputFolder.c_str(), W_OK | X_OK) != 0) {
+    why = OsReason(errno);
+  }
+  if (why.empty()) return true;
+  status = UsageError(line, "cannot write into " + settings.OutputFolder + ": " + why);
+  return false;
+}
+
+// The closing list, as the window's convert button ends its log: the files
+// converted.
+void ClosingList(TCommandOutput& output, const std::vector<std::string>& files, const std::vector<TOutcome>& outcomes) {
+  std::vector<std::string> listed;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (outcomes[i].Done) listed.push_back(FileNameOf(files[i]));
+  }
+  if (listed.empty()) return;
+  output.AddLogLine("");
+  output.AddLogLine("<<<<<< converted fiff >>>>>>");
+  for (const std::string& name : listed) output.AddLogLine(name);
+}
+
+int RunConvert(TCommandLine& line, const TGivenOptions& options, const std::vector<std::string>& files) {
+  TRunSettings settings;
+  if (int status = 0; !RunSettings(line, options, settings, status)) return status;
+  const bool from_disk = options.Has("--from-disk");
+  TConsoleOutput output(line.Out, line.Err, line.ErrIsTerminal);
+  TMatWriter writer;
+  TFileCommands commands(output, writer, settings);
+  std::vector<TOutcome> outcomes;
+  // From disk, every file is taken as FIFF, as the disk button does.
+  const auto not_done = [from_disk](const std::string& path) {
+    return ConvertNotDone(from_disk ? TFileKind::Fiff : KindOf(path));
+  };
+  const int status = ForEachFile(line, files, not_done, [&](const std::string& path) {
+    return from_disk ? commands.ConvertFromDisk(path) : commands.Convert(path);
+  }, &outcomes);
+  // The conversion from disk ends each file with a line of its own.
+  if (!from_disk) ClosingList(output, files, outcomes);
+  return status;
+}
+
+// A command that runs one running part on each file.
+template <TOutcome (TFileCommands::*Work)(const std::string&)>
+int RunEach(TCommandLine& line, const TGivenOptions& options, const std::vector<std::string>& files,
+            const char* notDone, bool progress) {
+  TRunSettings settings;
+  if (int status = 0; !RunSettings(line, options, settings, status)) return status;
+  TConsoleOutput output(line.Out, line.Err, progress && line.ErrIsTerminal);
+  TMatWriter writer;
+  TFileCommands commands(output, writer, settings);
+  return ForEachFile(line, files, [notDone](const std::string&) { return std::string(notDone); },
+                     [&](const std::string& path) { return (commands.*Work)(path); });
 }
 
 }  // namespace
 
-bool TakeVerbose(TCommandLine& line, std::vector<std::pair<std::string, std::string>>& options, int& status) {
-  for (auto it = options.begin(); it != options.end();) {
-    if (it->first != "-v" && it->first != "--verbose") {
-      ++it;
-      continue;
-    }
-    if (!it->second.empty()) {
-      status = UsageError(line, it->first + " takes no value");
-      return false;
-    }
-    line.Verbose = true;
-    it = options.erase(it);
-  }
-  return true;
+bool TGivenOptions::Has(const std::string& longName) const {
+  return std::any_of(FValues.begin(), FValues.end(), [&](const auto& given) { return given.first == longName; });
 }
 
-int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const std::string& notDone,
-                const TFileWork& work, std::vector<TOutcome>* outcomes) {
-  return ForEachFile(line, files, [&](const std::string&) { return notDone; }, work, outcomes);
+std::string TGivenOptions::Value(const std::string& longName, const std::string& fallback) const {
+  std::string value = fallback;
+  for (const auto& [name, given] : FValues) {
+    if (name == longName) value = given;
+  }
+  return value;
+}
+
+const std::vector<TCommandSpec>& Commands() {
+  using TFiles = const std::vector<std::string>;
+  static const std::vector<TCommandSpec> commands = {
+      {"convert",
+       "FILE...",
+       {"convert FIFF files into MAT-files (.bdip, .mesh and .mtg files by their kind);",
+        "a FIFF file larger than the maximum output size is split into FILE_01.mat, FILE_02.mat, ...;",
+        "--from-disk reads FIFF files of 300,000,000 bytes or more straight from disk into",
+        "FILE_01.mat, FILE_02.mat, ..."},
+       {kVerbose,
+        kOutputDir,
+        {"--from-disk", "", "", {}, "the disk button: large FIFF files read straight from disk"},
+        {"--max-size", "", "MB", MaxSizeChoices(), "the maximum output size (default 300)"}},
+       RunConvert},
+      {"summary",
+       "FILE...",
+       {"print the summary of FIFF files, as the window's log shows it"},
+       {kVerbose},
+       [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
+         return RunEach<&TFileCommands::Summarize>(line, options, files, "no summary", false);
+       }},
+      {"dipoles",
+       "FILE.bdip...",
+       {"list the dipoles of dipole-fit files"},
+       {kVerbose},
+       [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
+         return RunEach<&TFileCommands::ListDipoles>(line, options, files, "not listed", false);
+       }},
+      {"mesh",
+       "FILE.mesh...",
+       {"convert mesh files into FILE_mesh.mat"},
+       {kVerbose, kOutputDir},
+       [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
+         return RunEach<&TFileCommands::ConvertMesh>(line, options, files, "not converted", true);
+       }},
+      {"tags",
+       "FILE...",
+       {"list the tags of FIFF files one by one (the window's tag listing)"},
+       {kVerbose},
+       [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
+         return RunEach<&TFileCommands::ListTags>(line, options, files, "not listed", false);
+       }},
+      {"mat",
+       "FILE.mat...",
+       {"inspect MAT-files element by element (exit status 1 when one is not a MAT-file)"},
+       {kVerbose},
+       [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
+         return RunEach<&TFileCommands::InspectMat>(line, options, files, "not a MAT-file", false);
+       }},
+      {"images",
+       "FILE...",
+       {"save the MRI slices of FIFF files as image001.bmp, image002.bmp, ... beside them"},
+       {kVerbose, kOutputDir},
+       [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
+         return RunEach<&TFileCommands::SaveImages>(line, options, files, "no images", false);
+       }},
+  };
+  return commands;
+}
+
+std::string UsageLine(const TCommandSpec& command) {
+  std::string text = command.Name;
+  for (const TOptionSpec& option : command.Options) {
+    text += " [" + (option.Short.empty() ? option.Long : option.Short);
+    if (!option.Value.empty()) text += " " + option.Value;
+    text += "]";
+  }
+  return text + " " + command.Operands;
+}
+
+std::string CommandHelp(const TCommandSpec& command) {
+  std::string text = "usage: quorvel " + UsageLine(command) + "\n";
+  for (const std::string& purpose : command.Purpose) text += "        " + purpose + "\n";
+  for (const TOptionSpec& option : command.Options) {
+    std::string names = (option.Short.empty() ? "" : option.Short + ", ") + option.Long;
+    if (!option.Value.empty()) names += " " + option.Value;
+    std::string help = option.Help;
+    if (!option.Choices.empty()) help += "; " + option.Value + " is " + ChoicesText(option.Choices);
+    text += "  " + names + std::string(names.size() < 22 ? 22 - names.size() : 1, ' ') + help + "\n";
+  }
+  return text;
+}
+
+int UsageError(TCommandLine& line, const std::string& message) {
+  line.Err << "quorvel: " << message << "\n"
+           << "Try 'quorvel --help' for the usage.\n";
+  return kExitUsage;
+}
+
+int ParseArgs(TCommandLine& line, const TCommandSpec& command, TGivenOptions& options,
+              std::vector<std::string>& files) {
+  bool options_ended = false;
+  for (size_t i = 0; i < line.Args.size(); ++i) {
+    const std::string& word = line.Args[i];
+    if (options_ended || word.size() < 2 || word[0] != '-') {
+      files.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      options_ended = true;
+      continue;
+    }
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals);
+    const TOptionSpec* option = FindOption(command, name);
+    if (option == nullptr) return UsageError(line, "unknown option " + name);
+    if (option->Value.empty()) {
+      if (equals != std::string::npos) return UsageError(line, name + " takes no value");
+      options.Set(option->Long, "");
+      continue;
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      value = word.substr(equals + 1);
+    } else if (i + 1 < line.Args.size()) {
+      value = line.Args[++i];
+    }
+    if (!option->Choices.empty() && std::find(option->Choices.begin(), option->Choices.end(), value) ==
+                                        option->Choices.end()) {
+      return UsageError(line, name + " takes " + ChoicesText(option->Choices) + ", not \"" + value + "\"");
+    }
+    if (value.empty()) return UsageError(line, name + " needs " + option->Value);
+    options.Set(option->Long, value);
+  }
+  if (options.Has("--verbose")) line.Verbose = true;
+  if (files.empty()) return UsageError(line, command.Name + " needs at least one file");
+  return kExitOk;
 }
 
 int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const TNotDone& notDone,
@@ -75,90 +275,6 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
     if (outcomes != nullptr) outcomes->push_back(std::move(outcome));
   }
   return status;
-}
-
-int RunConvertCommand(TCommandLine& line) {
-  static const std::array<std::string, 6> kSizes = {"20", "50", "100", "200", "300", "400"};
-  TParsedArgs parsed = SplitArgs(line.Args, {"--max-size"});
-  if (int usage = 0; !TakeVerbose(line, parsed.Options, usage)) return usage;
-  std::string max_size = "300";
-  bool from_disk = false;
-  for (const auto& [name, value] : parsed.Options) {
-    if (name == "--from-disk" && value.empty()) {
-      from_disk = true;
-      continue;
-    }
-    if (name != "--max-size") return UsageError(line, "unknown option " + name);
-    if (std::find(kSizes.begin(), kSizes.end(), value) == kSizes.end()) {
-      return UsageError(line, "--max-size takes 20, 50, 100, 200, 300 or 400, not \"" + value + "\"");
-    }
-    max_size = value;
-  }
-  if (parsed.Files.empty()) return UsageError(line, "convert needs at least one file");
-
-  TConsoleOutput output(line.Out, line.Err, line.ErrIsTerminal);
-  TForm2 form2;
-  TFileCommands files(output, form2);
-  std::vector<TOutcome> outcomes;
-  // From disk, every file is taken as FIFF, as the red-disk button does.
-  const auto not_done = [from_disk](const std::string& path) {
-    return ConvertNotDone(from_disk ? TFileKind::Fiff : KindOf(path));
-  };
-  const int status = ForEachFile(line, parsed.Files, not_done, [&](const std::string& path) {
-    return from_disk ? files.ConvertFromDisk(path, max_size) : files.ConvertFile(path, max_size);
-  }, &outcomes);
-  // The closing list, as the window's convert button ends its log: the files
-  // converted. The conversion from disk ends each file with a line of its own.
-  if (from_disk) return status;
-  std::vector<std::string> listed;
-  for (size_t i = 0; i < parsed.Files.size(); ++i) {
-    if (outcomes[i].Done) listed.push_back(FileNameOf(parsed.Files[i]));
-  }
-  if (!listed.empty()) {
-    output.AddLogLine("");
-    output.AddLogLine("<<<<<< converted fiff >>>>>>");
-    for (const std::string& name : listed) output.AddLogLine(name);
-  }
-  return status;
-}
-
-namespace {
-
-// A command that takes files and no options and runs one running part on each.
-int RunOnEachFile(TCommandLine& line, const char* command, const char* notDone, bool progress,
-                  TOutcome (TFileCommands::*work)(const std::string&)) {
-  std::vector<std::string> paths;
-  if (int usage = 0; !FilesOnly(line, command, paths, usage)) return usage;
-  TConsoleOutput output(line.Out, line.Err, progress && line.ErrIsTerminal);
-  TForm2 form2;
-  TFileCommands files(output, form2);
-  return ForEachFile(line, paths, notDone, [&](const std::string& path) { return (files.*work)(path); });
-}
-
-}  // namespace
-
-int RunSummaryCommand(TCommandLine& line) {
-  return RunOnEachFile(line, "summary", "no summary", false, &TFileCommands::SummarizeFiff);
-}
-
-int RunDipolesCommand(TCommandLine& line) {
-  return RunOnEachFile(line, "dipoles", "not listed", false, &TFileCommands::ListDipoles);
-}
-
-int RunMeshCommand(TCommandLine& line) {
-  return RunOnEachFile(line, "mesh", "not converted", true, &TFileCommands::ConvertMesh);
-}
-
-int RunTagsCommand(TCommandLine& line) {
-  return RunOnEachFile(line, "tags", "not listed", false, &TFileCommands::ListTags);
-}
-
-int RunMatCommand(TCommandLine& line) {
-  return RunOnEachFile(line, "mat", "not a MAT-file", false, &TFileCommands::InspectMat);
-}
-
-int RunImagesCommand(TCommandLine& line) {
-  return RunOnEachFile(line, "images", "no images", false, &TFileCommands::SaveImages);
 }
 
 }  // namespace quorvel

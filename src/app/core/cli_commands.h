@@ -1,8 +1,8 @@
 #pragma once
-// The commands of the command line and what they share. Each command is one
-// function taking the words after its name; cli.cpp lists them in its table.
-// They name their files and call the running parts (file_commands.h)
-// directly: no dialogs.
+// The commands of the command line and what they share. Each command is
+// declared once (its name, its options and what it does); the parser and the
+// help text both come from that declaration. The commands name their files
+// and call the running parts (file_commands.h) directly: no dialogs.
 #include <functional>
 #include <iostream>
 #include <string>
@@ -26,20 +26,53 @@ struct TCommandLine {
   bool Verbose = false;  // -v: name the files written, on stderr
 };
 
+// One option of a command.
+struct TOptionSpec {
+  std::string Long;                  // "--max-size"
+  std::string Short;                 // "-v"; empty when there is none
+  std::string Value;                 // the value's name ("MB"); empty for a flag
+  std::vector<std::string> Choices;  // the values allowed; empty for any
+  std::string Help;                  // what it does, one line
+};
+
+// The options a command line gave, by their long names.
+class TGivenOptions {
+ public:
+  void Set(const std::string& longName, std::string value) { FValues.emplace_back(longName, std::move(value)); }
+  bool Has(const std::string& longName) const;
+  // The value given last, or fallback.
+  std::string Value(const std::string& longName, const std::string& fallback) const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> FValues;
+};
+
+// One command: what the help shows and what runs it.
+struct TCommandSpec {
+  std::string Name;
+  std::string Operands;               // "FILE..."
+  std::vector<std::string> Purpose;   // the help's lines after the usage line
+  std::vector<TOptionSpec> Options;
+  std::function<int(TCommandLine& line, const TGivenOptions& options, const std::vector<std::string>& files)> Run;
+};
+
+// Every command, in the order the help lists them.
+const std::vector<TCommandSpec>& Commands();
+
+// The usage line of a command after "quorvel ": "convert [-v] [--max-size MB] FILE...".
+std::string UsageLine(const TCommandSpec& command);
+// The help of one command: its usage line, its purpose and its options.
+std::string CommandHelp(const TCommandSpec& command);
+
 // Tells the user what is wrong with the command line; returns kExitUsage.
 int UsageError(TCommandLine& line, const std::string& message);
 
-// Splits Args into options and files: "--" ends the options; any other word
-// that starts with "-" (except "-" itself) is an option.
-struct TParsedArgs {
-  std::vector<std::pair<std::string, std::string>> Options;  // "--max-size=20" -> ("--max-size", "20")
-  std::vector<std::string> Files;
-};
-TParsedArgs SplitArgs(const std::vector<std::string>& args, const std::vector<std::string>& optionsWithValue);
-
-// Takes -v and --verbose out of options and sets line.Verbose; false, with
-// the usage error's status in status, when one of them is given a value.
-bool TakeVerbose(TCommandLine& line, std::vector<std::pair<std::string, std::string>>& options, int& status);
+// Splits the words after a command's name into options and files by the
+// command's declaration: "--" ends the options; any other word that starts
+// with "-" (except "-" itself) is an option, its value after "=" or in the
+// next word. Returns kExitOk, or the status of the usage error it reported.
+int ParseArgs(TCommandLine& line, const TCommandSpec& command, TGivenOptions& options,
+              std::vector<std::string>& files);
 
 // Runs one file's work for each file in turn. A refused file is named on
 // stderr with what was not done and why ("PATH: not converted (REASON)"), an
@@ -50,20 +83,8 @@ bool TakeVerbose(TCommandLine& line, std::vector<std::pair<std::string, std::str
 // written is named ("PATH: wrote OUTPUT"). Returns the status and the outcome
 // of each file.
 using TFileWork = std::function<TOutcome(const std::string& path)>;
-int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const std::string& notDone,
-                const TFileWork& work, std::vector<TOutcome>* outcomes = nullptr);
-// The same, with what was not done depending on the file.
 using TNotDone = std::function<std::string(const std::string& path)>;
 int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const TNotDone& notDone,
                 const TFileWork& work, std::vector<TOutcome>* outcomes = nullptr);
-
-// The commands.
-int RunConvertCommand(TCommandLine& line);
-int RunSummaryCommand(TCommandLine& line);
-int RunDipolesCommand(TCommandLine& line);
-int RunMeshCommand(TCommandLine& line);
-int RunTagsCommand(TCommandLine& line);
-int RunMatCommand(TCommandLine& line);
-int RunImagesCommand(TCommandLine& line);
 
 }  // namespace quorvel

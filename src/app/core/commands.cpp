@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/core/stale_outputs.h"
-#include "convert/conversion.h"
+#include "platform/format.h"
 #include "platform/paths.h"
 
 namespace quorvel {
@@ -30,52 +30,71 @@ std::vector<std::string> FileNotes(const std::string& path, TFileKind kind, cons
 
 }  // namespace
 
-void TForm1Commands::ConvertToMat(TFiff& fiff) {
-  quorvel::ConvertToMat(fiff, Form2, Window.MaxSizeCaption(), Window);
+void TWindowOutput::ShowSeconds(double seconds) {
+  if (!FShowing) FSavedCaption = FWindow.GetCaption();
+  FShowing = true;
+  FWindow.SetCaption(ProgressText(seconds));
 }
 
-bool TForm1Commands::OpenMesh(std::string& path) {
+void TWindowOutput::EndSeconds() {
+  if (!FShowing) return;
+  FShowing = false;
+  FWindow.SetCaption(FSavedCaption);
+}
+
+TRunSettings WindowSettings(TWindowServices& window) {
+  TRunSettings settings;
+  settings.MaxBytes = MaxOutputBytes(StrToInt(window.MaxSizeCaption()));
+  return settings;
+}
+
+bool TWindowCommands::ChooseMesh(std::string& path) {
   TOpenDialogState dialog;
   dialog.Filter = {{"mesh files (*.mesh)", "*.mesh"}};
-  if (!Window.ExecutePrivateDialog(dialog)) return false;
+  if (!FWindow.ExecutePrivateDialog(dialog)) return false;
   path = dialog.FileName;
   return true;
 }
 
-void TForm1Commands::ConvertMesh() {
+void TWindowCommands::ConvertMesh() {
   std::string path;
-  if (OpenMesh(path)) Files.ConvertMesh(path);
+  if (!ChooseMesh(path)) return;
+  TFileCommands files(FOutput, FWriter, WindowSettings(FWindow));
+  files.ConvertMesh(path);
 }
 
-void TForm1Commands::ConvertFromDisk() {
-  TOpenDialogState& dialog = Window.OpenDialog();
+void TWindowCommands::ConvertFromDisk() {
+  TOpenDialogState& dialog = FWindow.OpenDialog();
   dialog.Filter = {{"Fiff files (*.fif)", "*.fif"}};
-  if (!Window.ExecuteOpenDialog()) return;
+  if (!FWindow.ExecuteOpenDialog()) return;
   const std::string path = dialog.FileName;
-  const TOutcome outcome = Files.ConvertFromDisk(path, Window.MaxSizeCaption());
+  TFileCommands files(FOutput, FWriter, WindowSettings(FWindow));
+  const TOutcome outcome = files.ConvertFromDisk(path);
   // A file that cannot be used is named with the reason, not passed over.
-  for (const std::string& note : FileNotes(path, TFileKind::Fiff, outcome)) Window.AddLogLine(note);
+  for (const std::string& note : FileNotes(path, TFileKind::Fiff, outcome)) FWindow.AddLogLine(note);
 }
 
-TOutcome TForm1Commands::ConvertEntry(const std::string& path) {
+TOutcome TWindowCommands::ConvertEntry(const std::string& path, TFileCommands& files) {
   if (KindOf(path) == TFileKind::Mesh) {
     // The mesh command asks for its file itself; the entry is not passed on.
-    ConvertMesh();
+    std::string mesh;
+    if (ChooseMesh(mesh)) files.ConvertMesh(mesh);
     return TOutcome::Completed();
   }
-  return Files.ConvertFile(path, Window.MaxSizeCaption());
+  return files.Convert(path);
 }
 
-void TForm1Commands::ConvertFiles() {
-  TOpenDialogState& dialog = Window.OpenDialog();
+void TWindowCommands::Convert() {
+  TOpenDialogState& dialog = FWindow.OpenDialog();
   dialog.Filter = {{"FIFF files (*.fif)", "*.fif"}, {"bdip files (*.bdip)", "*.bdip"}};
-  if (Window.DeveloperMode()) dialog.Filter.push_back({"BESA montage file (*.mtg)", "*.mtg"});
+  if (FWindow.DeveloperMode()) dialog.Filter.push_back({"BESA montage file (*.mtg)", "*.mtg"});
   dialog.Options = TOpenDialogState::ofAllowMultiSelect | TOpenDialogState::ofFileMustExist;
-  if (!Window.ExecuteOpenDialog()) {
+  if (!FWindow.ExecuteOpenDialog()) {
     dialog.FileName.clear();
     dialog.Options = TOpenDialogState::ofFileMustExist;
     return;
   }
+  TFileCommands files(FOutput, FWriter, WindowSettings(FWindow));
   // The lines about files that could not be used, and the warnings: a FIFF
   // file's summary clears the log, so they are written again after it and
   // all of them stay to the end.
@@ -84,30 +103,30 @@ void TForm1Commands::ConvertFiles() {
     // A copy: the handlers run whole commands, which may touch the dialog.
     const std::string path = dialog.Files[i];
     const TFileKind kind = KindOf(path);
-    Log.Cleared = false;
-    const TOutcome outcome = ConvertEntry(path);
-    if (Log.Cleared) {
-      for (const std::string& note : notes) Window.AddLogLine(note);
+    FOutput.TakeCleared();
+    const TOutcome outcome = ConvertEntry(path, files);
+    if (FOutput.TakeCleared()) {
+      for (const std::string& note : notes) FWindow.AddLogLine(note);
     }
     // The running part has written the file's own warnings.
     for (const std::string& warning : outcome.Warnings) notes.push_back(WarningLine(warning));
     for (const std::string& note : FileNotes(path, kind, outcome)) {
-      Window.AddLogLine(note);
+      FWindow.AddLogLine(note);
       notes.push_back(note);
     }
     // A refused montage file stays in the closing list.
     if (!outcome.Done && kind != TFileKind::Montage) dialog.Files[i].clear();
   }
-  Window.AddLogLine("");
-  Window.AddLogLine("<<<<<< converted fiff >>>>>>");
+  FWindow.AddLogLine("");
+  FWindow.AddLogLine("<<<<<< converted fiff >>>>>>");
   dialog.Options = TOpenDialogState::ofFileMustExist;
   for (const std::string& entry : dialog.Files) {
-    if (!entry.empty()) Window.AddLogLine(FileNameOf(entry));
+    if (!entry.empty()) FWindow.AddLogLine(FileNameOf(entry));
   }
 }
 
-void TForm1Commands::BitBtn1MouseDown(bool rightHeld, bool shiftHeld) {
-  if (!Window.DeveloperMode()) {
+void TWindowCommands::Inspect(bool rightHeld, bool shiftHeld) {
+  if (!FWindow.DeveloperMode()) {
     InspectFile(TInspectMode::Summary);
     return;
   }
@@ -119,42 +138,43 @@ void TForm1Commands::BitBtn1MouseDown(bool rightHeld, bool shiftHeld) {
   InspectFile(rightHeld ? TInspectMode::TagList : TInspectMode::Summary);
 }
 
-void TForm1Commands::InspectFile(TInspectMode mode) {
-  TOpenDialogState& dialog = Window.OpenDialog();
+void TWindowCommands::InspectFile(TInspectMode mode) {
+  TOpenDialogState& dialog = FWindow.OpenDialog();
   dialog.Options = TOpenDialogState::ofReadOnly | TOpenDialogState::ofFileMustExist;
   dialog.Filter = {{"FIFF files (*.fif)", "*.fif"}, {"bdip files (*.bdip)", "*.bdip"}};
-  if (!Window.ExecuteOpenDialog()) {
+  if (!FWindow.ExecuteOpenDialog()) {
     dialog.Filter = kAllFiles;
     return;
   }
   const std::string path = dialog.FileName;
+  TFileCommands files(FOutput, FWriter);
   if (KindOf(path) == TFileKind::Dipole) {
     // A dipole file that fails its check shows nothing.
-    Files.ListDipoles(path);
+    files.ListDipoles(path);
     return;
   }
-  const TOutcome outcome = mode == TInspectMode::TagList ? Files.ListTags(path) : Files.SummarizeFiff(path);
-  if (!outcome.Done) Window.AddLogLine("This is not FIFF file");
+  const TOutcome outcome = mode == TInspectMode::TagList ? files.ListTags(path) : files.Summarize(path);
+  if (!outcome.Done) FWindow.AddLogLine("This is not FIFF file");
 }
 
-void TForm1Commands::InspectMat() {
-  TOpenDialogState& dialog = Window.OpenDialog();
+void TWindowCommands::InspectMat() {
+  TOpenDialogState& dialog = FWindow.OpenDialog();
   // The options stay as the previous command left them.
   dialog.Filter = {{"Mat files (*.mat)", "*.mat"}};
-  if (!Window.ExecuteOpenDialog()) {
+  if (!FWindow.ExecuteOpenDialog()) {
     dialog.Filter = kAllFiles;
     return;
   }
-  Files.InspectMat(dialog.FileName);
+  TFileCommands(FOutput, FWriter).InspectMat(dialog.FileName);
   dialog.Filter = kAllFiles;
 }
 
-void TForm1Commands::BitBtn5MouseDown() {
-  const std::string path = Window.OpenDialog().FileName;
+void TWindowCommands::SaveImages() {
+  const std::string path = FWindow.OpenDialog().FileName;
   std::error_code error;
   if (path.empty() || !std::filesystem::exists(path, error)) return;
   // A file that is not FIFF (a dipole or mesh file, say) gives nothing, not even a message.
-  Files.SaveImages(path);
+  TFileCommands(FOutput, FWriter).SaveImages(path);
 }
 
 }  // namespace quorvel

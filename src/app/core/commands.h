@@ -1,13 +1,12 @@
 #pragma once
-// TForm1's commands as the window runs them: each asks for its files in its
-// dialogs (through TWindowServices) and hands every chosen file to the running
-// part in file_commands.h. The Qt window and the tests run the same code.
+// The commands of the main window as the window runs them: each asks for its
+// files in its dialogs (through TWindowServices) and hands every chosen file
+// to the running part in file_commands.h. The Qt window and the tests run the
+// same code.
 #include <string>
 
 #include "app/core/file_commands.h"
 #include "app/core/window_services.h"
-#include "fiff/fiff.h"
-#include "formats/dipole.h"
 #include "matfile/mat_writer.h"
 
 namespace quorvel {
@@ -15,71 +14,70 @@ namespace quorvel {
 // What the inspect command shows of a FIFF file.
 enum class TInspectMode { Summary, TagList };
 
-// The window as the running parts see it: everything passes through, and a
-// cleared log is noted, so a command can write again what a summary wiped.
-class TLogWatch : public TCommandOutput {
+// The window as the running parts see it: the log passes through (a cleared
+// log is noted, so a command can write again what a summary wiped), and a
+// conversion's progress shows in the caption ("saving...12.0sec"), which is
+// put back when the output file's raw data is written.
+class TWindowOutput : public TCommandOutput {
  public:
-  explicit TLogWatch(TCommandOutput& window) : FWindow(window) {}
+  explicit TWindowOutput(TWindowServices& window) : FWindow(window) {}
   void AddLogLine(const std::string& line) override { FWindow.AddLogLine(line); }
   void ClearLog() override {
-    Cleared = true;
+    FCleared = true;
     FWindow.ClearLog();
   }
   void ShowMessage(const std::string& text) override { FWindow.ShowMessage(text); }
-  std::string GetCaption() override { return FWindow.GetCaption(); }
-  void SetCaption(const std::string& caption) override { FWindow.SetCaption(caption); }
+  void ShowSeconds(double seconds) override;
+  void EndSeconds() override;
 
-  bool Cleared = false;
+  // Whether the log was cleared since the last call.
+  bool TakeCleared() { return std::exchange(FCleared, false); }
 
  private:
-  TCommandOutput& FWindow;
+  TWindowServices& FWindow;
+  bool FCleared = false;
+  bool FShowing = false;
+  std::string FSavedCaption;
 };
 
-class TForm1Commands {
- public:
-  TForm1Commands(TWindowServices& window, TForm2& form2)
-      : Window(window), Form2(form2), Log(window), Files(Log, form2) {}
+// The settings the window's buttons give a run: the maximum output size of
+// the size button; outputs go beside their inputs.
+TRunSettings WindowSettings(TWindowServices& window);
 
-  // The convert button: asks for files and converts each by its extension.
-  void ConvertFiles();
-  // Replaces the log's content by the summary of a loaded FIFF file.
-  void ShowSummary(TFiff& fiff) { Files.ShowSummary(fiff); }
-  // Writes the MAT-files of a loaded FIFF file.
-  void ConvertToMat(TFiff& fiff);
-  // Appends one line per dipole to the log.
-  void ReportDipoles(TBdip& bdip) { Files.ReportDipoles(bdip); }
-  // Writes "binaryDP" into path's ".mat" sibling; nothing for an empty file.
-  void ConvertBdip(TBdip& bdip, const std::string& path) { Files.ConvertBdip(bdip, path); }
-  // The mesh button: asks for a mesh file in a dialog of its own and writes
-  // its "_mesh.mat".
-  void ConvertMesh();
-  // The mesh command's dialog; false on cancel.
-  bool OpenMesh(std::string& path);
-  // The red-disk button: asks for one FIFF file and converts it from disk
-  // when it is large (see TFileCommands::ConvertFromDisk).
-  void ConvertFromDisk();
+class TWindowCommands {
+ public:
+  TWindowCommands(TWindowServices& window, TMatWriter& writer) : FWindow(window), FWriter(writer), FOutput(window) {}
 
   // The inspect button. Without developer mode every press shows a summary;
   // in developer mode the right button lists the tags, and Shift with the
   // right button inspects a MAT-file.
-  void BitBtn1MouseDown(bool rightHeld, bool shiftHeld);
+  void Inspect(bool rightHeld, bool shiftHeld);
+  // The convert button: asks for files and converts each by its extension.
+  void Convert();
+  // The images button: the MRI slices of the file last chosen in the open
+  // dialog as images; nothing when there is no such file or it is not FIFF.
+  void SaveImages();
+  // The mesh button: asks for a mesh file in a dialog of its own and writes
+  // its "_mesh.mat".
+  void ConvertMesh();
+  // The disk button: asks for one FIFF file and converts it from disk when it
+  // is large (see TFileCommands::ConvertFromDisk).
+  void ConvertFromDisk();
+
+ private:
   // Asks for one FIFF or dipole file and shows it in the log: a dipole file's
   // dipoles, a FIFF file's summary or tag listing, or "This is not FIFF file".
   void InspectFile(TInspectMode mode);
   // Asks for a MAT-file and appends the inspector's lines to the log.
   void InspectMat();
-  // The BMP button: the MRI slices of the file last chosen in the open dialog
-  // as images; nothing when there is no such file or it is not FIFF.
-  void BitBtn5MouseDown();
+  // The mesh command's dialog; false on cancel.
+  bool ChooseMesh(std::string& path);
+  // Handles one selected file of the convert command by its extension.
+  TOutcome ConvertEntry(const std::string& path, TFileCommands& files);
 
-  TWindowServices& Window;
-  TForm2& Form2;
-  TLogWatch Log;
-  TFileCommands Files;
-
- private:
-  // Handles one selected file by its extension.
-  TOutcome ConvertEntry(const std::string& path);
+  TWindowServices& FWindow;
+  TMatWriter& FWriter;
+  TWindowOutput FOutput;
 };
 
 }  // namespace quorvel

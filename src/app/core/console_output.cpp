@@ -1,11 +1,9 @@
 #include "app/core/console_output.h"
 
-#include "app/core/form1_rules.h"
-
 namespace quorvel {
 
 TConsoleOutput::TConsoleOutput(std::ostream& out, std::ostream& err, bool progressOnTerminal)
-    : FOut(out), FErr(err), FProgress(progressOnTerminal), FCaption(kForm1Caption) {}
+    : FOut(out), FErr(err), FProgress(progressOnTerminal) {}
 
 void TConsoleOutput::EraseProgress() {
   if (FProgressShown) FErr << "\r\033[K" << std::flush;
@@ -17,17 +15,9 @@ void TConsoleOutput::AddLogLine(const std::string& line) {
   FOut << line << '\n' << std::flush;
 }
 
-// A conversion puts the caption it found back when it ends: that ends the
-// progress line.
-void TConsoleOutput::SetCaption(const std::string& caption) {
-  const bool restoring = caption == kForm1Caption;
-  FCaption = caption;
+void TConsoleOutput::ShowSeconds(double seconds) {
   if (!FProgress) return;
-  if (restoring) {
-    EraseProgress();
-    return;
-  }
-  FErr << "\r" << caption << "\033[K" << std::flush;
+  FErr << "\r" << ProgressText(seconds) << "\033[K" << std::flush;
   FProgressShown = true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The command line's output: the log goes to stdout, the progress caption to
-// stderr as one updating line (only on a terminal), and a message box becomes
-// a log line.
+// The command line's output: the log goes to stdout, a conversion's progress
+// to stderr as one updating line (only on a terminal), and a message box
+// becomes a log line.
 #include <iostream>
 #include <string>
 
@@ -17,8 +17,8 @@ class TConsoleOutput : public TCommandOutput {
   // The window's log is cleared before each summary; a terminal keeps its lines.
   void ClearLog() override {}
   void ShowMessage(const std::string& text) override { AddLogLine(text); }
-  std::string GetCaption() override { return FCaption; }
-  void SetCaption(const std::string& caption) override;
+  void ShowSeconds(double seconds) override;
+  void EndSeconds() override { EraseProgress(); }
 
  private:
   void EraseProgress();
@@ -27,7 +27,6 @@ class TConsoleOutput : public TCommandOutput {
   std::ostream& FErr;
   bool FProgress;
   bool FProgressShown = false;
-  std::string FCaption;
 };
 
 }  // namespace quorvel

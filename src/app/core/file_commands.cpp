@@ -1,8 +1,10 @@
 #include "app/core/file_commands.h"
 
 #include "app/core/stale_outputs.h"
-#include "convert/conversion.h"
 #include "fiff/disk_tags.h"
+#include "fiff/recording_index.h"
+#include "fiff/summary.h"
+#include "fiff/tag_list.h"
 #include "formats/mesh.h"
 #include "formats/montage.h"
 #include "formats/mri_images.h"
@@ -27,7 +29,14 @@ TOutcome RefusalsAsOutcomes(Work&& work) {
   }
 }
 
+void ShowLines(TCommandOutput& output, const std::vector<std::string>& lines) {
+  output.ClearLog();
+  for (const std::string& line : lines) output.AddLogLine(line);
+}
+
 }  // namespace
+
+std::string ProgressText(double seconds) { return "saving..." + FormatFloat("0.0", seconds) + "sec"; }
 
 TFileKind KindOf(const std::string& path) {
   const std::string extension = ExtensionText(path);
@@ -37,9 +46,7 @@ TFileKind KindOf(const std::string& path) {
   return TFileKind::Fiff;
 }
 
-std::string ConvertNotDone(TFileKind kind) {
-  return kind == TFileKind::Montage ? "not recognised" : "not converted";
-}
+std::string ConvertNotDone(TFileKind kind) { return kind == TFileKind::Montage ? "not recognised" : "not converted"; }
 
 std::string NotDoneLine(const std::string& name, const std::string& notDone, const std::string& reason) {
   return name + ": " + notDone + " (" + reason + ")";
@@ -47,45 +54,58 @@ std::string NotDoneLine(const std::string& name, const std::string& notDone, con
 
 std::string WarningLine(const std::string& warning) { return "warning: " + warning; }
 
-void TFileCommands::ShowSummary(TFiff& fiff) {
-  Output.ClearLog();
-  fiff.MakeSummary();
-  for (const std::string& line : fiff.FLines) Output.AddLogLine(line);
-}
-
 TOutcome TFileCommands::CompletedWithWarnings(std::vector<std::string> outputs, std::vector<std::string> warnings) {
-  for (const std::string& warning : warnings) Output.AddLogLine(WarningLine(warning));
+  for (const std::string& warning : warnings) FOutput.AddLogLine(WarningLine(warning));
   return TOutcome::Completed(std::move(outputs), std::move(warnings));
 }
 
-TOutcome TFileCommands::ConvertFiff(const std::string& path, const std::string& maxSizeCaption) {
+std::string TFileCommands::OutputPath(const std::string& name) const {
+  if (FSettings.OutputFolder.empty()) return name;
+  return FSettings.OutputFolder + "/" + FileNameOf(name);
+}
+
+TOutcome TFileCommands::ConvertTags(TTagSource& source, const TRecordingIndex& index, const TConversionPlan& plan) {
+  TConversionOptions options;
+  options.MaxBytes = FSettings.MaxBytes;
+  options.OutputFolder = FSettings.OutputFolder;
+  options.Progress = &FOutput;
+  options.Claims = &FClaims;
+  TConversion conversion(source, index, FWriter, options, plan);
+  std::vector<std::string> outputs = conversion.Run();
+  TOutcome outcome = CompletedWithWarnings(std::move(outputs), conversion.Warnings());
+  outcome.Stale = StaleOutputs(source.FileName(), outcome.Outputs);
+  return outcome;
+}
+
+TOutcome TFileCommands::ConvertLoaded(TFiff& fiff) {
+  const TRecordingIndex index(fiff);
+  ShowLines(FOutput, MakeSummary(fiff, index));
+  return ConvertTags(fiff, index, TConversionPlan::Ordinary());
+}
+
+TOutcome TFileCommands::ConvertFiff(const std::string& path) {
   return RefusalsAsOutcomes([&] {
     TFiff fiff;
     if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
-    ShowSummary(fiff);
-    const int64_t max_bytes = int64_t{StrToInt(maxSizeCaption)} * 1000000;
-    TConversion conversion(fiff, Form2, Output, max_bytes);
-    conversion.Claims = &Claims;
-    std::vector<std::string> outputs = conversion.Run();
-    TOutcome outcome = CompletedWithWarnings(std::move(outputs), conversion.Warnings);
-    outcome.Stale = StaleOutputs(path, outcome.Outputs);
-    return outcome;
+    return ConvertLoaded(fiff);
   });
 }
 
-TOutcome TFileCommands::ConvertFromDisk(const std::string& path, const std::string& maxSizeCaption) {
-  const int64_t size = TFileHandle(path).Size();
-  if (size < kFromDiskSize) return ConvertFiff(path, maxSizeCaption);
+// The file is opened once: its size chooses how it is read.
+TOutcome TFileCommands::ConvertFromDisk(const std::string& path) {
+  auto file = std::make_unique<TFileStream>(path);
+  const int64_t size = file->Size();
   return RefusalsAsOutcomes([&] {
+    if (size < kFromDiskSize) {
+      TFiff fiff;
+      if (!fiff.LoadFile(std::move(file))) return TOutcome::Refused(fiff.RefusalReason());
+      return ConvertLoaded(fiff);
+    }
     TDiskTags tags;
-    if (!tags.Open(path)) return TOutcome::Refused(tags.RefusalReason());
-    const int64_t max_bytes = int64_t{StrToInt(maxSizeCaption)} * 1000000;
-    TConversion conversion(tags, Form2, Output, max_bytes, TConversionPlan::FromDisk());
-    conversion.Claims = &Claims;
-    std::vector<std::string> outputs = conversion.Run();
-    Output.AddLogLine(">>>>The fiff with " + std::to_string(size) + " bytes was Converted!<<<<<");
-    TOutcome outcome = CompletedWithWarnings(std::move(outputs), conversion.Warnings);
-    outcome.Stale = StaleOutputs(path, outcome.Outputs);
+    if (!tags.Open(std::move(file))) return TOutcome::Refused(tags.RefusalReason());
+    const TRecordingIndex index(tags);
+    TOutcome outcome = ConvertTags(tags, index, TConversionPlan::FromDisk());
+    FOutput.AddLogLine(">>>>The fiff with " + std::to_string(size) + " bytes was Converted!<<<<<");
     return outcome;
   });
 }
@@ -95,14 +115,21 @@ TOutcome TFileCommands::ConvertDipoles(const std::string& path) {
     TBdip bdip;
     bdip.LoadFile(path);
     if (!bdip.IsValid()) return TOutcome::Refused(bdip.Refusal());
-    return TOutcome::Completed(ConvertBdip(bdip, path));
+    if (bdip.DipoleCount() == 0) return TOutcome::Completed();
+    const std::string output = OutputPath(DipoleOutputName(path));
+    FClaims.Claim(output, path);
+    TMatFileScope file(FWriter, output);
+    bdip.WriteBinaryDP(FWriter);
+    file.Commit();
+    FOutput.AddLogLine("<<<<<< saved >>>>>>");
+    return TOutcome::Completed({output});
   });
 }
 
 TOutcome TFileCommands::CheckMontage(const std::string& path) {
   Tmtg montage;
   if (!montage.LoadMontage(path)) return TOutcome::Refused(montage.Refusal());
-  Output.ShowMessage(montage.FileName());
+  FOutput.ShowMessage(montage.FileName());
   return TOutcome::Completed();
 }
 
@@ -112,79 +139,67 @@ TOutcome TFileCommands::ConvertMesh(const std::string& path) {
     // Loading checks the counts, so a file that cannot be converted is
     // refused before any output exists.
     mesh.LoadMesh(path);
-    const std::string output = MeshOutputName(mesh.FileName());
-    Claims.Claim(output, path);
-    TMatFileScope file(Form2, output);
-    mesh.WriteMeshMatrices(Form2);
+    const std::string output = OutputPath(MeshOutputName(mesh.FileName()));
+    FClaims.Claim(output, path);
+    TMatFileScope file(FWriter, output);
+    mesh.WriteMeshMatrices(FWriter);
     file.Commit();
-    Output.AddLogLine("<<<<<<mesh saved >>>>>>");
+    FOutput.AddLogLine("<<<<<<mesh saved >>>>>>");
     return TOutcome::Completed({output});
   });
 }
 
-TOutcome TFileCommands::ConvertFile(const std::string& path, const std::string& maxSizeCaption) {
+TOutcome TFileCommands::Convert(const std::string& path) {
   switch (KindOf(path)) {
     case TFileKind::Dipole: return ConvertDipoles(path);
     case TFileKind::Montage: return CheckMontage(path);
     case TFileKind::Mesh: return ConvertMesh(path);
     case TFileKind::Fiff: break;
   }
-  return ConvertFiff(path, maxSizeCaption);
+  return ConvertFiff(path);
 }
 
-TOutcome TFileCommands::SummarizeFiff(const std::string& path) {
+TOutcome TFileCommands::Summarize(const std::string& path) {
   TFiff fiff;
   if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
-  ShowSummary(fiff);
-  return CompletedWithWarnings({}, fiff.Warnings);
+  const TRecordingIndex index(fiff);
+  ShowLines(FOutput, MakeSummary(fiff, index));
+  return CompletedWithWarnings({}, index.Warnings());
 }
 
 TOutcome TFileCommands::ListDipoles(const std::string& path) {
   TBdip bdip;
   bdip.LoadFile(path);
   if (!bdip.IsValid()) return TOutcome::Refused(bdip.Refusal());
-  ReportDipoles(bdip);
+  for (int64_t i = 0; i < bdip.DipoleCount(); ++i) FOutput.AddLogLine(bdip.ReportLine(i));
   return TOutcome::Completed();
 }
 
 TOutcome TFileCommands::ListTags(const std::string& path) {
   TFiff fiff;
   if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
-  fiff.MakeTagList();
-  for (const std::string& line : fiff.FLines) Output.AddLogLine(line);
-  return CompletedWithWarnings({}, fiff.Warnings);
+  const TRecordingIndex index(fiff);
+  MakeTagList(fiff, index, [this](const std::string& line) { FOutput.AddLogLine(line); });
+  return CompletedWithWarnings({}, index.Warnings());
 }
 
 TOutcome TFileCommands::InspectMat(const std::string& path) {
   std::string refusal;
-  const bool is_mat = InspectMatFile(path, [this](const std::string& line) { Output.AddLogLine(line); }, &refusal);
+  const bool is_mat = InspectMatFile(path, [this](const std::string& line) { FOutput.AddLogLine(line); }, &refusal);
   return is_mat ? TOutcome::Completed() : TOutcome::Refused(refusal);
 }
 
 TOutcome TFileCommands::SaveImages(const std::string& path) {
   TFiff fiff;
   if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
+  const TRecordingIndex index(fiff);
   // An image that would replace an input, or one another file of this run
   // wrote, stops the command with the reason (images before it stay).
   TOutputFile sink;
-  std::vector<std::string> images = SaveMriImages(fiff, sink, &Claims);
-  Output.AddLogLine(std::to_string(images.size()) + " images wre saved!");
-  return CompletedWithWarnings(std::move(images), fiff.Warnings);
-}
-
-void TFileCommands::ReportDipoles(TBdip& bdip) {
-  for (int64_t i = 0; i < bdip.DipoleCount(); ++i) Output.AddLogLine(bdip.ReportLine(i));
-}
-
-std::vector<std::string> TFileCommands::ConvertBdip(TBdip& bdip, const std::string& path) {
-  if (bdip.DipoleCount() == 0) return {};
-  const std::string output = DipoleOutputName(path);
-  Claims.Claim(output, path);
-  TMatFileScope file(Form2, output);
-  bdip.WriteBinaryDP(Form2);
-  file.Commit();
-  Output.AddLogLine("<<<<<< saved >>>>>>");
-  return {output};
+  const std::string folder = FSettings.OutputFolder.empty() ? FolderPartOf(path) : FSettings.OutputFolder + "/";
+  std::vector<std::string> images = SaveMriImages(fiff, index, folder, sink, &FClaims);
+  FOutput.AddLogLine(std::to_string(images.size()) + " images wre saved!");
+  return CompletedWithWarnings(std::move(images), index.Warnings());
 }
 
 }  // namespace quorvel

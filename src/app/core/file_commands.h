@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/core/command_output.h"
+#include "convert/conversion.h"
 #include "fiff/fiff.h"
+#include "fiff/recording_index.h"
 #include "formats/dipole.h"
 #include "matfile/mat_writer.h"
 #include "platform/output_file.h"
@@ -44,32 +46,41 @@ std::string NotDoneLine(const std::string& name, const std::string& notDone, con
 // The log line of a warning: "warning: TEXT".
 std::string WarningLine(const std::string& warning);
 
+// The settings of the commands that write files, for one run.
+struct TRunSettings {
+  // The maximum output size of a conversion, in bytes.
+  int64_t MaxBytes = MaxOutputBytes(kDefaultMaxOutputSize);
+  // The folder outputs go into; empty: beside their input.
+  std::string OutputFolder;
+};
+
 class TFileCommands {
  public:
-  TFileCommands(TCommandOutput& output, TForm2& form2) : Output(output), Form2(form2) {}
+  // Files of at least this size are converted from disk by the disk command;
+  // smaller ones the ordinary way.
+  static constexpr int64_t kFromDiskSize = 300000000;
 
-  // Replaces the log's content by the summary of a loaded FIFF file.
-  void ShowSummary(TFiff& fiff);
+  TFileCommands(TCommandOutput& output, TMatWriter& writer, TRunSettings settings = {})
+      : FOutput(output), FWriter(writer), FSettings(std::move(settings)) {}
 
+  // The convert command's handling of one file, by its kind.
+  TOutcome Convert(const std::string& path);
   // A FIFF file: its summary in the log, then its MAT-files, split by the
-  // maximum output size given as the size button's caption.
-  TOutcome ConvertFiff(const std::string& path, const std::string& maxSizeCaption);
+  // maximum output size.
+  TOutcome ConvertFiff(const std::string& path);
   // A dipole file: "binaryDP" in its ".mat" sibling (nothing for an empty one).
   TOutcome ConvertDipoles(const std::string& path);
   // A montage file: its path in a message when its signature is right.
   TOutcome CheckMontage(const std::string& path);
   // A mesh file: "NodesPts" and "triangle" in its "_mesh.mat".
   TOutcome ConvertMesh(const std::string& path);
-  // The conversion from disk: a file below kFromDiskSize the ordinary way;
-  // a larger one walked straight from disk into always-numbered MAT-files,
-  // then the log line ">>>>The fiff with N bytes was Converted!<<<<<".
-  static constexpr int64_t kFromDiskSize = 300000000;
-  TOutcome ConvertFromDisk(const std::string& path, const std::string& maxSizeCaption);
-  // The convert command's handling of one file, by its kind.
-  TOutcome ConvertFile(const std::string& path, const std::string& maxSizeCaption);
+  // The disk command: a file below kFromDiskSize the ordinary way; a larger
+  // one walked straight from disk into always-numbered MAT-files, then the
+  // log line ">>>>The fiff with N bytes was Converted!<<<<<".
+  TOutcome ConvertFromDisk(const std::string& path);
 
-  // The summary of a FIFF file in the log.
-  TOutcome SummarizeFiff(const std::string& path);
+  // The summary of a FIFF file in the log, replacing what it held.
+  TOutcome Summarize(const std::string& path);
   // One log line per dipole of a dipole file.
   TOutcome ListDipoles(const std::string& path);
   // The tag listing of a FIFF file, appended to the log.
@@ -77,23 +88,28 @@ class TFileCommands {
   // The MAT-file inspector: "This is Mat-file" or "This is not Mat-file!",
   // then one line per element; refused when it is not a MAT-file.
   TOutcome InspectMat(const std::string& path);
-  // The MRI slices of a FIFF file as image001.bmp, ... in its folder, and the
-  // log line with their number. An image claimed by another file of this run
-  // (or that would replace an input) throws TRefusedError.
+  // The images command: the MRI slices of a FIFF file as image001.bmp, ...
+  // in its folder, and the log line with their number. An image claimed by
+  // another file of this run (or that would replace an input) throws
+  // TRefusedError.
   TOutcome SaveImages(const std::string& path);
-
-  // The dipole parts, on a loaded file.
-  void ReportDipoles(TBdip& bdip);
-  std::vector<std::string> ConvertBdip(TBdip& bdip, const std::string& path);
-
-  TCommandOutput& Output;
-  TForm2& Form2;
-  // The outputs of this run: none may replace an input or be written twice.
-  TOutputClaims Claims;
 
  private:
   // Shows the warnings in the log and hands them on with the outcome.
   TOutcome CompletedWithWarnings(std::vector<std::string> outputs, std::vector<std::string> warnings);
+  // A loaded FIFF file's summary in the log, then its MAT-files.
+  TOutcome ConvertLoaded(TFiff& fiff);
+  // The FIFF conversion of a file whose tags are read: by the plan, into
+  // its outputs; the stale outputs of an earlier run beside them named.
+  TOutcome ConvertTags(TTagSource& source, const TRecordingIndex& index, const TConversionPlan& plan);
+  // Where an output named name goes: its folder, or the run's output folder.
+  std::string OutputPath(const std::string& name) const;
+
+  TCommandOutput& FOutput;
+  TMatWriter& FWriter;
+  TRunSettings FSettings;
+  // The outputs of this run: none may replace an input or be written twice.
+  TOutputClaims FClaims;
 };
 
 }  // namespace quorvel

@@ -1,14 +1,13 @@
 #pragma once
-// What the commands of the main window use of the window: besides the log and
-// the caption, the dialogs that choose files and the window's settings. The
-// Qt window and the tests' scripted window implement it; no command touches Qt.
+// What the commands of the main window use of the window: the log, the
+// caption, a message box, the dialogs that choose files and the window's
+// settings. The Qt window and the tests' scripted window implement it; no
+// command touches Qt.
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#include "app/core/command_output.h"
 
 namespace quorvel {
 
@@ -38,8 +37,19 @@ struct TOpenDialogState {
   bool Has(TOption option) const { return (Options & option) != 0; }
 };
 
-class TWindowServices : public TCommandOutput {
+class TWindowServices {
  public:
+  virtual ~TWindowServices() = default;
+
+  // The log: a line at its end, or cleared.
+  virtual void AddLogLine(const std::string& line) = 0;
+  virtual void ClearLog() = 0;
+  // A modal message box with one OK button.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // The window's caption.
+  virtual std::string GetCaption() = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+
   // The shared open dialog: its state, and showing it modally. Execute fills
   // Files and FileName and returns true, or returns false on cancel.
   virtual TOpenDialogState& OpenDialog() = 0;

@@ -6,9 +6,9 @@
 
 namespace quorvel {
 
-TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {}
+TPressButton::TPressButton(QWidget* parent) : QPushButton(parent) {}
 
-void TBitBtn::mousePressEvent(QMouseEvent* event) {
+void TPressButton::mousePressEvent(QMouseEvent* event) {
   // The pressed look first, so the button shows down while its command runs.
   QPushButton::mousePressEvent(event);
   if (OnMouseDown) OnMouseDown({event->buttons(), event->modifiers().testFlag(Qt::ShiftModifier)});
@@ -18,13 +18,13 @@ void TBitBtn::mousePressEvent(QMouseEvent* event) {
   if (isDown() && QGuiApplication::mouseButtons() == Qt::NoButton) setDown(false);
 }
 
-TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+TTextPanel::TTextPanel(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Tab moves to the next control, as in the other controls of the window.
   setTabChangesFocus(true);
 }
 
-void TMemo::AddLine(const QString& line) {
+void TTextPanel::AddLine(const QString& line) {
   // appendPlainText writes into the empty first line of an empty text; when
   // that empty line is itself a line of the log, the new one goes after it.
   if (FHasLines && document()->isEmpty()) {
@@ -38,12 +38,12 @@ void TMemo::AddLine(const QString& line) {
   FHasLines = true;
 }
 
-void TMemo::Clear() {
+void TTextPanel::Clear() {
   clear();
   FHasLines = false;
 }
 
-void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+void TTextPanel::mouseDoubleClickEvent(QMouseEvent* event) {
   QPlainTextEdit::mouseDoubleClickEvent(event);
   if (OnDblClick) OnDblClick();
 }

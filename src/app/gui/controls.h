@@ -16,9 +16,9 @@ struct TMouseDown {
   bool Held(Qt::MouseButton button) const { return Buttons.testFlag(button); }
 };
 
-class TBitBtn : public QPushButton {
+class TPressButton : public QPushButton {
  public:
-  explicit TBitBtn(QWidget* parent);
+  explicit TPressButton(QWidget* parent);
 
   // Runs on every mouse button going down over the button. Keyboard
   // activation only emits clicked(), which nothing is connected to.
@@ -28,9 +28,9 @@ class TBitBtn : public QPushButton {
   void mousePressEvent(QMouseEvent* event) override;
 };
 
-class TMemo : public QPlainTextEdit {
+class TTextPanel : public QPlainTextEdit {
  public:
-  explicit TMemo(QWidget* parent);
+  explicit TTextPanel(QWidget* parent);
 
   std::function<void()> OnDblClick;
 

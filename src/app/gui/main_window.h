@@ -1,5 +1,5 @@
 #pragma once
-// TForm1: the main window. A row of seven buttons above the log, and the about
+// TMainWindow: the main window. A row of seven buttons above the log, and the about
 // panel that can be laid over the log. Every command runs inside the
 // mouse-down handler of its button; the window is the commands' window
 // services.
@@ -11,12 +11,13 @@
 #include "app/core/commands.h"
 #include "app/core/window_services.h"
 #include "app/gui/controls.h"
+#include "matfile/mat_writer.h"
 #include "platform/memory_status.h"
 
 namespace quorvel {
 
 // What the window takes from its surroundings; tests replace any of it.
-struct TForm1Environment {
+struct TMainWindowEnvironment {
   std::function<QSize()> ScreenSize;                    // default: the primary screen
   std::function<TMemoryStatus()> MemoryStatus;          // default: ReadMemoryStatus
   std::function<void(const QString&)> MessageBox;       // default: a modal box with OK
@@ -24,36 +25,33 @@ struct TForm1Environment {
   std::string MarkerPath = kDeveloperMarkerPath;
 };
 
-class TForm1 : public QWidget, public TWindowServices {
+class TMainWindow : public QWidget, public TWindowServices {
  public:
-  // Lays out the controls and runs FormCreate.
-  explicit TForm1(TForm1Environment environment = {});
+  // Lays out the controls and runs FitToScreenAndGreet.
+  explicit TMainWindow(TMainWindowEnvironment environment = {});
 
-  // The MAT writer the commands use; set once Form2 exists.
-  TForm2* Form2 = nullptr;
-
-  TMemo* Memo1;
-  TBitBtn* BitBtn1;
-  TBitBtn* BitBtn2;
-  TBitBtn* BitBtn3;
-  TBitBtn* BitBtn4;
-  TMemo* Memo2;
-  TBitBtn* BitBtn6;
-  TBitBtn* BitBtn5;
-  TBitBtn* BitBtn7;
+  TTextPanel* Log;
+  TPressButton* InspectButton;
+  TPressButton* DiskButton;
+  TPressButton* ConvertButton;
+  TPressButton* MaxSizeButton;
+  TTextPanel* AboutPanel;
+  TPressButton* AboutButton;
+  TPressButton* ImagesButton;
+  TPressButton* MeshButton;
 
   // Handlers.
-  void FormCreate();
-  void FormCanResize(int outerWidth, int outerHeight);  // the outer size after the change
+  void FitToScreenAndGreet();
+  void FitLogToSize(int outerWidth, int outerHeight);  // the outer size after the change
   void ShowMemoryStatus();
-  void BitBtn1MouseDown(const TMouseDown& press);
-  void BitBtn2MouseDown(const TMouseDown& press);
-  void BitBtn3MouseDown(const TMouseDown& press);
-  void BitBtn4MouseDown(const TMouseDown& press);
-  void BitBtn5MouseDown(const TMouseDown& press);
-  void BitBtn6MouseDown(const TMouseDown& press);
-  void BitBtn7MouseDown(const TMouseDown& press);
-  void Memo2DblClick();
+  void InspectPressed(const TMouseDown& press);
+  void DiskPressed(const TMouseDown& press);
+  void ConvertPressed(const TMouseDown& press);
+  void MaxSizePressed(const TMouseDown& press);
+  void ImagesPressed(const TMouseDown& press);
+  void AboutPressed(const TMouseDown& press);
+  void MeshPressed(const TMouseDown& press);
+  void AboutPanelDoubleClicked();
 
   // The window's size including the frame the window manager adds.
   QSize OuterSize() const;
@@ -79,14 +77,16 @@ class TForm1 : public QWidget, public TWindowServices {
 
  private:
   void CreateControls();
-  // Sets the outer size the way a user's resize would, through FormCanResize.
+  // Sets the outer size the way a user's resize would, through FitLogToSize.
   void SetOuterSize(int width, int height);
   // Runs a handler as the application's default handler would: whatever it
   // throws is shown in a message box and the window carries on.
   void Guarded(const std::function<void()>& handler);
-  TForm1Commands Commands();
+  TWindowCommands Commands();
 
-  TForm1Environment FEnvironment;
+  TMainWindowEnvironment FEnvironment;
+  // The MAT-files of the commands are written through it.
+  TMatWriter FWriter;
 };
 
 }  // namespace quorvel

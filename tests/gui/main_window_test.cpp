@@ -1,4 +1,4 @@
-#include "app/gui/form1.h"
+#include "app/gui/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <memory>
 #include <regex>
 
-#include "app/core/form1_rules.h"
+#include "app/core/main_window_rules.h"
 #include "app/gui/dialogs.h"
 #include "support/fiff_builder.h"
 #include "support/temp_dir.h"
@@ -33,12 +33,12 @@ std::vector<std::string> Lines(const QPlainTextEdit* memo) {
   return lines;
 }
 
-class Form1Test : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
  protected:
   // A window with every outside service replaced: the screen, the message
   // box (recorded), the open dialog (scripted answers; none left cancels).
-  std::unique_ptr<TForm1> MakeForm(QSize screen = {1280, 1024}) {
-    TForm1Environment environment;
+  std::unique_ptr<TMainWindow> MakeForm(QSize screen = {1280, 1024}) {
+    TMainWindowEnvironment environment;
     environment.ScreenSize = [screen] { return screen; };
     environment.MessageBox = [this](const QString& text) { Messages.push_back(text.toStdString()); };
     environment.FileDialog = [this](TOpenDialogState& dialog) {
@@ -50,12 +50,11 @@ class Form1Test : public ::testing::Test {
       return true;
     };
     environment.MarkerPath = Temp.File("developer");
-    auto form = std::make_unique<TForm1>(environment);
-    form->Form2 = &Form2;
+    auto form = std::make_unique<TMainWindow>(environment);
     return form;
   }
 
-  std::unique_ptr<TForm1> ShownForm() {
+  std::unique_ptr<TMainWindow> ShownForm() {
     auto form = MakeForm();
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -63,41 +62,40 @@ class Form1Test : public ::testing::Test {
   }
 
   TTempDir Temp;
-  TForm2 Form2;
   std::vector<std::string> Messages;
   std::deque<std::vector<std::string>> Answers;
   std::vector<TOpenDialogState> DialogsShown;
 };
 
-TEST_F(Form1Test, StartsWithCaptionPlaceAndControls) {
+TEST_F(MainWindowTest, StartsWithCaptionPlaceAndControls) {
   auto form = MakeForm();
-  EXPECT_EQ(form->windowTitle(), kForm1Caption);
+  EXPECT_EQ(form->windowTitle(), kMainWindowCaption);
   EXPECT_EQ(form->geometry(), QRect(193, 107, 356, 289));
-  EXPECT_EQ(form->Memo1->geometry(), QRect(0, 24, 345, 233));
-  EXPECT_EQ(form->BitBtn1->geometry(), QRect(0, 0, 41, 25));
-  EXPECT_EQ(form->BitBtn3->geometry(), QRect(40, 0, 65, 25));
-  EXPECT_EQ(form->BitBtn4->geometry(), QRect(104, 0, 41, 25));
-  EXPECT_EQ(form->BitBtn5->geometry(), QRect(144, 0, 41, 25));
-  EXPECT_EQ(form->BitBtn7->geometry(), QRect(184, 0, 49, 25));
-  EXPECT_EQ(form->BitBtn2->geometry(), QRect(280, 0, 33, 25));
-  EXPECT_EQ(form->BitBtn6->geometry(), QRect(312, 0, 33, 25));
-  EXPECT_EQ(form->BitBtn4->text(), "300");
-  EXPECT_TRUE(form->BitBtn4->font().bold());
-  EXPECT_FALSE(form->BitBtn1->icon().isNull());
-  EXPECT_TRUE(form->Memo2->isHidden());
+  EXPECT_EQ(form->Log->geometry(), QRect(0, 24, 345, 233));
+  EXPECT_EQ(form->InspectButton->geometry(), QRect(0, 0, 41, 25));
+  EXPECT_EQ(form->ConvertButton->geometry(), QRect(40, 0, 65, 25));
+  EXPECT_EQ(form->MaxSizeButton->geometry(), QRect(104, 0, 41, 25));
+  EXPECT_EQ(form->ImagesButton->geometry(), QRect(144, 0, 41, 25));
+  EXPECT_EQ(form->MeshButton->geometry(), QRect(184, 0, 49, 25));
+  EXPECT_EQ(form->DiskButton->geometry(), QRect(280, 0, 33, 25));
+  EXPECT_EQ(form->AboutButton->geometry(), QRect(312, 0, 33, 25));
+  EXPECT_EQ(form->MaxSizeButton->text(), "300");
+  EXPECT_TRUE(form->MaxSizeButton->font().bold());
+  EXPECT_FALSE(form->InspectButton->icon().isNull());
+  EXPECT_TRUE(form->AboutPanel->isHidden());
 
   // Tab order: the log, then the buttons and the about panel as laid out
   // (the text boxes' own parts sit between them in the chain).
-  const std::vector<QWidget*> order = {form->Memo1, form->BitBtn1, form->BitBtn2, form->BitBtn3, form->BitBtn4,
-                                       form->Memo2, form->BitBtn6, form->BitBtn5, form->BitBtn7};
+  const std::vector<QWidget*> order = {form->Log, form->InspectButton, form->DiskButton, form->ConvertButton, form->MaxSizeButton,
+                                       form->AboutPanel, form->AboutButton, form->ImagesButton, form->MeshButton};
   std::vector<QWidget*> chain;
-  for (QWidget* w = form->Memo1; chain.size() < order.size(); w = w->nextInFocusChain()) {
+  for (QWidget* w = form->Log; chain.size() < order.size(); w = w->nextInFocusChain()) {
     if (std::find(order.begin(), order.end(), w) != order.end()) chain.push_back(w);
   }
   EXPECT_EQ(chain, order);
 }
 
-TEST_F(Form1Test, SmallScreensWidenAndLowerTheWindow) {
+TEST_F(MainWindowTest, SmallScreensWidenAndLowerTheWindow) {
   struct Case {
     QSize Screen;
     QSize Window;
@@ -109,9 +107,9 @@ TEST_F(Form1Test, SmallScreensWidenAndLowerTheWindow) {
   }
 }
 
-TEST_F(Form1Test, GreetsWithSixMemoryLines) {
+TEST_F(MainWindowTest, GreetsWithSixMemoryLines) {
   auto form = MakeForm();
-  const std::vector<std::string> log = Lines(form->Memo1);
+  const std::vector<std::string> log = Lines(form->Log);
   ASSERT_EQ(log.size(), 6u);
   EXPECT_EQ(log[0], "Hello!");
   EXPECT_EQ(log[1], "*** Memory status of your PC ***");
@@ -123,24 +121,24 @@ TEST_F(Form1Test, GreetsWithSixMemoryLines) {
   EXPECT_TRUE(std::regex_match(log[5], std::regex("available user byte\t\\d{1,3},\\d{3}(,\\d{3})+MB"))) << log[5];
 }
 
-TEST_F(Form1Test, MaxSizeButtonStepsLeftUpRightDownMiddleNothing) {
+TEST_F(MainWindowTest, MaxSizeButtonStepsLeftUpRightDownMiddleNothing) {
   auto form = ShownForm();
   for (const char* expected : {"400", "20", "50", "100", "200", "300"}) {
-    QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
-    EXPECT_EQ(form->BitBtn4->text(), expected);
+    QTest::mouseClick(form->MaxSizeButton, Qt::LeftButton);
+    EXPECT_EQ(form->MaxSizeButton->text(), expected);
   }
-  QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
-  QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
-  ASSERT_EQ(form->BitBtn4->text(), "20");
-  QTest::mouseClick(form->BitBtn4, Qt::RightButton);
-  EXPECT_EQ(form->BitBtn4->text(), "400");
-  QTest::mouseClick(form->BitBtn4, Qt::MiddleButton, Qt::ShiftModifier);
-  EXPECT_EQ(form->BitBtn4->text(), "400");
+  QTest::mouseClick(form->MaxSizeButton, Qt::LeftButton);
+  QTest::mouseClick(form->MaxSizeButton, Qt::LeftButton);
+  ASSERT_EQ(form->MaxSizeButton->text(), "20");
+  QTest::mouseClick(form->MaxSizeButton, Qt::RightButton);
+  EXPECT_EQ(form->MaxSizeButton->text(), "400");
+  QTest::mouseClick(form->MaxSizeButton, Qt::MiddleButton, Qt::ShiftModifier);
+  EXPECT_EQ(form->MaxSizeButton->text(), "400");
   EXPECT_EQ(form->MaxSizeCaption(), "400");
 }
 
-TEST_F(Form1Test, MouseButtonsAndShiftReachTheHandlerKeysDoNot) {
-  TBitBtn button(nullptr);
+TEST_F(MainWindowTest, MouseButtonsAndShiftReachTheHandlerKeysDoNot) {
+  TPressButton button(nullptr);
   button.resize(40, 25);
   std::vector<TMouseDown> presses;
   button.OnMouseDown = [&](const TMouseDown& press) { presses.push_back(press); };
@@ -164,8 +162,8 @@ TEST_F(Form1Test, MouseButtonsAndShiftReachTheHandlerKeysDoNot) {
   EXPECT_EQ(presses.size(), cases.size());
 }
 
-TEST(MemoTest, AnEmptyFirstLineIsALine) {
-  TMemo memo(nullptr);
+TEST(TextPanelTest, AnEmptyFirstLineIsALine) {
+  TTextPanel memo(nullptr);
   memo.AddLine("");
   memo.AddLine("x");
   EXPECT_EQ(Lines(&memo), (std::vector<std::string>{"", "x"}));
@@ -174,78 +172,78 @@ TEST(MemoTest, AnEmptyFirstLineIsALine) {
   EXPECT_EQ(Lines(&memo), (std::vector<std::string>{"y"}));
 }
 
-TEST_F(Form1Test, KeyboardOnTheSizeButtonChangesNothing) {
+TEST_F(MainWindowTest, KeyboardOnTheSizeButtonChangesNothing) {
   auto form = ShownForm();
-  form->BitBtn4->setFocus();
-  QTest::keyClick(form->BitBtn4, Qt::Key_Space);
-  EXPECT_EQ(form->BitBtn4->text(), "300");
+  form->MaxSizeButton->setFocus();
+  QTest::keyClick(form->MaxSizeButton, Qt::Key_Space);
+  EXPECT_EQ(form->MaxSizeButton->text(), "300");
 }
 
-TEST_F(Form1Test, AboutPanelTogglesOverTheLogAndHidesOnDoubleClick) {
+TEST_F(MainWindowTest, AboutPanelTogglesOverTheLogAndHidesOnDoubleClick) {
   auto form = ShownForm();
   form->resize(500, 400);  // the log moves with the window; the panel must follow it
   QCoreApplication::processEvents();
-  QTest::mouseClick(form->BitBtn6, Qt::RightButton);
-  ASSERT_TRUE(form->Memo2->isVisible());
-  EXPECT_EQ(form->Memo2->geometry(), form->Memo1->geometry());
-  EXPECT_EQ(Lines(form->Memo2), AboutLines());
-  EXPECT_EQ(Lines(form->Memo2).front(), "*****About Quorvel*****");
-  EXPECT_EQ(Lines(form->Memo2).at(1), "");
+  QTest::mouseClick(form->AboutButton, Qt::RightButton);
+  ASSERT_TRUE(form->AboutPanel->isVisible());
+  EXPECT_EQ(form->AboutPanel->geometry(), form->Log->geometry());
+  EXPECT_EQ(Lines(form->AboutPanel), AboutLines());
+  EXPECT_EQ(Lines(form->AboutPanel).front(), "*****About Quorvel*****");
+  EXPECT_EQ(Lines(form->AboutPanel).at(1), "");
 
-  QTest::mouseClick(form->BitBtn6, Qt::LeftButton);
-  EXPECT_FALSE(form->Memo2->isVisible());
+  QTest::mouseClick(form->AboutButton, Qt::LeftButton);
+  EXPECT_FALSE(form->AboutPanel->isVisible());
 
-  QTest::mouseClick(form->BitBtn6, Qt::LeftButton);
-  ASSERT_TRUE(form->Memo2->isVisible());
-  QTest::mouseDClick(form->Memo2->viewport(), Qt::LeftButton);
-  EXPECT_FALSE(form->Memo2->isVisible());
+  QTest::mouseClick(form->AboutButton, Qt::LeftButton);
+  ASSERT_TRUE(form->AboutPanel->isVisible());
+  QTest::mouseDClick(form->AboutPanel->viewport(), Qt::LeftButton);
+  EXPECT_FALSE(form->AboutPanel->isVisible());
 }
 
 // The log (and the about panel over it) fills the window at each new size,
 // with the window's margins, and never reaches past its client area.
-void ExpectLogFillsTheWindow(const TForm1& form, const std::string& when) {
+void ExpectLogFillsTheWindow(const TMainWindow& form, const std::string& when) {
   const QSize outer = form.OuterSize();
   const QRect expected(0, 24, outer.width() - 12, outer.height() - 52);
-  EXPECT_EQ(form.Memo1->geometry(), expected) << when;
-  EXPECT_EQ(form.Memo2->geometry(), expected) << when;
-  EXPECT_TRUE(form.rect().contains(form.Memo1->geometry())) << when;
+  EXPECT_EQ(form.Log->geometry(), expected) << when;
+  EXPECT_EQ(form.AboutPanel->geometry(), expected) << when;
+  EXPECT_TRUE(form.rect().contains(form.Log->geometry())) << when;
 }
 
-TEST_F(Form1Test, LogFillsTheWindowAfterEveryResize) {
+TEST_F(MainWindowTest, LogFillsTheWindowAfterEveryResize) {
   auto form = ShownForm();
-  form->BitBtn6MouseDown({Qt::LeftButton, false});
+  form->AboutPressed({Qt::LeftButton, false});
   for (const QSize size : {QSize(600, 420), QSize(356, 289), QSize(300, 200), QSize(900, 700)}) {
     form->resize(size);
     QCoreApplication::processEvents();
     ASSERT_EQ(form->size(), size);
     ExpectLogFillsTheWindow(*form, std::to_string(size.width()) + "x" + std::to_string(size.height()));
   }
-  EXPECT_TRUE(form->Memo2->isVisible());
+  EXPECT_TRUE(form->AboutPanel->isVisible());
 }
 
-TEST_F(Form1Test, OnA1024By768ScreenTheWholeLogIsInTheWindow) {
+TEST_F(MainWindowTest, OnA1024By768ScreenTheWholeLogIsInTheWindow) {
   auto form = MakeForm({1024, 768});
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   EXPECT_EQ(form->size(), QSize(416, 229));
   // Sized when the window was made smaller, before any frame was added.
-  EXPECT_EQ(form->Memo1->geometry(), QRect(0, 24, 416 - 12, 229 - 52));
-  EXPECT_TRUE(form->rect().contains(form->Memo1->geometry()));
+  EXPECT_EQ(form->Log->geometry(), QRect(0, 24, 416 - 12, 229 - 52));
+  EXPECT_TRUE(form->rect().contains(form->Log->geometry()));
   // The scroll bar's down arrow is the last thing at the log's bottom right.
-  const QScrollBar* bar = form->Memo1->verticalScrollBar();
+  const QScrollBar* bar = form->Log->verticalScrollBar();
   ASSERT_TRUE(bar->isVisible());
   const QPoint bottom_right = bar->mapTo(form.get(), bar->rect().bottomRight());
   EXPECT_TRUE(form->rect().contains(bottom_right)) << bottom_right.x() << "," << bottom_right.y();
 }
 
-TEST_F(Form1Test, CaptionFacesKeepAMarginAndEveryButtonNamesItsCommand) {
+TEST_F(MainWindowTest, CaptionFacesKeepAMarginAndEveryButtonNamesItsCommand) {
   auto form = ShownForm();
   struct Face {
-    TBitBtn* Button;
+    TPressButton* Button;
     QStringList Captions;
   };
-  for (const Face& face : {Face{form->BitBtn4, {"20", "50", "100", "200", "300", "400"}},
-                           Face{form->BitBtn5, {"BMP"}}, Face{form->BitBtn7, {"mesh"}}}) {
+  for (const Face& face : {Face{form->MaxSizeButton, {"20", "50", "100", "200", "300", "400"}},
+                           Face{form->ImagesButton, {"BMP"}}, Face{form->MeshButton, {"mesh"}}}) {
     const QFontMetrics metrics(face.Button->font());
     EXPECT_TRUE(face.Button->font().bold());
     for (const QString& caption : face.Captions) {
@@ -256,18 +254,18 @@ TEST_F(Form1Test, CaptionFacesKeepAMarginAndEveryButtonNamesItsCommand) {
     }
   }
   // The font of the size button does not change with its caption.
-  const QFont before = form->BitBtn4->font();
-  QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
-  EXPECT_EQ(form->BitBtn4->font(), before);
+  const QFont before = form->MaxSizeButton->font();
+  QTest::mouseClick(form->MaxSizeButton, Qt::LeftButton);
+  EXPECT_EQ(form->MaxSizeButton->font(), before);
 
-  for (TBitBtn* button :
-       {form->BitBtn1, form->BitBtn2, form->BitBtn3, form->BitBtn4, form->BitBtn5, form->BitBtn6, form->BitBtn7}) {
+  for (TPressButton* button :
+       {form->InspectButton, form->DiskButton, form->ConvertButton, form->MaxSizeButton, form->ImagesButton, form->AboutButton, form->MeshButton}) {
     EXPECT_FALSE(button->toolTip().isEmpty()) << button->geometry().x();
   }
-  EXPECT_TRUE(form->BitBtn4->toolTip().contains("left: larger, right: smaller"));
+  EXPECT_TRUE(form->MaxSizeButton->toolTip().contains("left: larger, right: smaller"));
 }
 
-TEST_F(Form1Test, ConvertButtonConvertsAndRestoresTheCaption) {
+TEST_F(MainWindowTest, ConvertButtonConvertsAndRestoresTheCaption) {
   WriteSmallRecording(Temp.File("run1.fif"));
   auto form = ShownForm();
   Answers.push_back({Temp.File("run1.fif")});
@@ -275,12 +273,12 @@ TEST_F(Form1Test, ConvertButtonConvertsAndRestoresTheCaption) {
   // progress caption is seen.
   QString captionDuringCommand;
   QTimer::singleShot(0, form.get(), [&] { captionDuringCommand = form->windowTitle(); });
-  QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+  QTest::mouseClick(form->ConvertButton, Qt::LeftButton);
 
   EXPECT_TRUE(captionDuringCommand.startsWith("saving...")) << captionDuringCommand.toStdString();
-  EXPECT_EQ(form->windowTitle(), kForm1Caption);
+  EXPECT_EQ(form->windowTitle(), kMainWindowCaption);
   EXPECT_TRUE(std::filesystem::exists(Temp.File("run1.mat")));
-  const std::vector<std::string> log = Lines(form->Memo1);
+  const std::vector<std::string> log = Lines(form->Log);
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
             (std::vector<std::string>{"", "<<<<<< converted fiff >>>>>>", "run1.fif"}));
@@ -289,48 +287,48 @@ TEST_F(Form1Test, ConvertButtonConvertsAndRestoresTheCaption) {
   EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(Form1Test, CommandErrorIsShownAndTheWindowStaysUsable) {
+TEST_F(MainWindowTest, CommandErrorIsShownAndTheWindowStaysUsable) {
   WriteUnconvertibleRecording(Temp.File("bad.fif"));
   WriteSmallRecording(Temp.File("good.fif"));
   auto form = ShownForm();
   Answers.push_back({Temp.File("bad.fif")});
-  QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+  QTest::mouseClick(form->ConvertButton, Qt::LeftButton);
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_NE(Messages[0].find("bad.fif"), std::string::npos) << Messages[0];
   EXPECT_NE(Messages[0].find("channel count of 0"), std::string::npos) << Messages[0];
-  EXPECT_EQ(form->windowTitle(), kForm1Caption);
+  EXPECT_EQ(form->windowTitle(), kMainWindowCaption);
   EXPECT_FALSE(std::filesystem::exists(Temp.File("bad.mat")));
 
-  QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
-  EXPECT_EQ(form->BitBtn4->text(), "400");
+  QTest::mouseClick(form->MaxSizeButton, Qt::LeftButton);
+  EXPECT_EQ(form->MaxSizeButton->text(), "400");
   Answers.push_back({Temp.File("good.fif")});
-  QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
-  EXPECT_EQ(Lines(form->Memo1).back(), "good.fif");
+  QTest::mouseClick(form->ConvertButton, Qt::LeftButton);
+  EXPECT_EQ(Lines(form->Log).back(), "good.fif");
   EXPECT_EQ(Messages.size(), 1u);
 }
 
-TEST_F(Form1Test, DeveloperModeFollowsTheMarkerFile) {
+TEST_F(MainWindowTest, DeveloperModeFollowsTheMarkerFile) {
   auto form = MakeForm();
   EXPECT_FALSE(form->DeveloperMode());
   std::ofstream(Temp.File("developer")).put('\n');
   EXPECT_TRUE(form->DeveloperMode());
-  form->BitBtn3MouseDown({Qt::LeftButton, false});  // cancelled
+  form->ConvertPressed({Qt::LeftButton, false});  // cancelled
   ASSERT_EQ(DialogsShown.size(), 1u);
   EXPECT_EQ(DialogsShown[0].Filter.back().second, "*.mtg");
 }
 
-TEST_F(Form1Test, InspectButtonListsTagsOnARightPressInDeveloperMode) {
+TEST_F(MainWindowTest, InspectButtonListsTagsOnARightPressInDeveloperMode) {
   WriteSmallRecording(Temp.File("run1.fif"));
   auto form = ShownForm();
   Answers.push_back({Temp.File("run1.fif")});
-  QTest::mouseClick(form->BitBtn1, Qt::RightButton);
+  QTest::mouseClick(form->InspectButton, Qt::RightButton);
   // Without developer mode the right button shows the summary, which replaces the log.
-  EXPECT_EQ(Lines(form->Memo1).front(), Temp.File("run1.fif") + " (0.3kB) is loaded.");
+  EXPECT_EQ(Lines(form->Log).front(), Temp.File("run1.fif") + " (0.3kB) is loaded.");
 
   std::ofstream(Temp.File("developer")).put('\n');
   Answers.push_back({Temp.File("run1.fif")});
-  QTest::mouseClick(form->BitBtn1, Qt::RightButton);
-  const std::vector<std::string> log = Lines(form->Memo1);
+  QTest::mouseClick(form->InspectButton, Qt::RightButton);
+  const std::vector<std::string> log = Lines(form->Log);
   const auto first_tag = std::find(log.begin(), log.end(),
                                    "&00000000:100 31 20 FIFF ID = ver 1.1. LAN:12345678 9ABCDEF0 2004/10/21 03:40:00");
   ASSERT_NE(first_tag, log.end());
@@ -339,26 +337,26 @@ TEST_F(Form1Test, InspectButtonListsTagsOnARightPressInDeveloperMode) {
   EXPECT_EQ(log.back(), "&0000012C:300 2 12 ****** 3 lines ******");
 
   Answers.push_back({Temp.File("run1.fif")});
-  QTest::mouseClick(form->BitBtn1, Qt::RightButton, Qt::ShiftModifier);
-  EXPECT_EQ(Lines(form->Memo1).back(), "This is not Mat-file!");
+  QTest::mouseClick(form->InspectButton, Qt::RightButton, Qt::ShiftModifier);
+  EXPECT_EQ(Lines(form->Log).back(), "This is not Mat-file!");
   ASSERT_EQ(DialogsShown.size(), 3u);
   EXPECT_EQ(DialogsShown[2].Filter.front().second, "*.mat");
   EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(Form1Test, BmpButtonSavesTheSlicesOfTheFileChosenLast) {
+TEST_F(MainWindowTest, BmpButtonSavesTheSlicesOfTheFileChosenLast) {
   TFiffBuilder()
       .Int(2010, 3)
       .Int(2012, 2)
       .Tag(2006, 1, {0, 128, 255, 10, 20, 30})
       .WriteTo(Temp.File("t1.fif"));
   auto form = ShownForm();
-  QTest::mouseClick(form->BitBtn5, Qt::LeftButton);  // no file chosen yet: nothing
-  EXPECT_EQ(Lines(form->Memo1).size(), 6u);
+  QTest::mouseClick(form->ImagesButton, Qt::LeftButton);  // no file chosen yet: nothing
+  EXPECT_EQ(Lines(form->Log).size(), 6u);
   Answers.push_back({Temp.File("t1.fif")});
-  QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-  QTest::mouseClick(form->BitBtn5, Qt::RightButton);
-  EXPECT_EQ(Lines(form->Memo1).back(), "1 images wre saved!");
+  QTest::mouseClick(form->InspectButton, Qt::LeftButton);
+  QTest::mouseClick(form->ImagesButton, Qt::RightButton);
+  EXPECT_EQ(Lines(form->Log).back(), "1 images wre saved!");
 
   const QImage image(QString::fromStdString(Temp.File("image001.bmp")));
   ASSERT_FALSE(image.isNull());

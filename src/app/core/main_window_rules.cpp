@@ -1,15 +1,15 @@
-#include "app/core/form1_rules.h"
+#include "app/core/main_window_rules.h"
 
 #include <algorithm>
 #include <array>
 
+#include "convert/conversion.h"
 #include "platform/format.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr std::array<const char*, 6> kMaxSizes = {"20", "50", "100", "200", "300", "400"};
 
 std::string Megabytes(uint64_t bytes) {
   return FormatFloat("###,###", static_cast<double>(bytes) / 1024.0 / 1024.0) + "MB";
@@ -23,11 +23,11 @@ TWindowSize LogSizeFor(TWindowSize outer, TWindowSize client) {
 }
 
 std::string NextMaxSize(const std::string& caption, bool leftHeld, bool rightHeld) {
-  const size_t n = kMaxSizes.size();
+  const size_t n = kMaxOutputSizes.size();
   for (size_t i = 0; i < n; ++i) {
-    if (caption != kMaxSizes[i]) continue;
-    if (leftHeld) return kMaxSizes[(i + 1) % n];
-    if (rightHeld) return kMaxSizes[(i + n - 1) % n];
+    if (caption != std::to_string(kMaxOutputSizes[i])) continue;
+    if (leftHeld) return std::to_string(kMaxOutputSizes[(i + 1) % n]);
+    if (rightHeld) return std::to_string(kMaxOutputSizes[(i + n - 1) % n]);
     break;
   }
   return caption;
@@ -71,7 +71,7 @@ const std::vector<std::string>& AboutLines() {
       "occurs",
       "try 6th button with red disk image.",
       "",
-      kForm1Caption,
+      kMainWindowCaption,
       "Converts FIFF files into MATLAB MAT-files.",
       "Written in C++20 with Qt 6 for Linux.",
       " ",

@@ -10,7 +10,7 @@
 
 namespace quorvel {
 
-inline constexpr const char* kForm1Caption = "Quorvel " QUORVEL_VERSION;
+inline constexpr const char* kMainWindowCaption = "Quorvel " QUORVEL_VERSION;
 
 // The window's outer size: its size with the frame the window manager adds.
 struct TWindowSize {
@@ -18,9 +18,9 @@ struct TWindowSize {
   int Height = 0;
   bool operator==(const TWindowSize&) const = default;
 };
-inline constexpr TWindowSize kForm1StartSize{356, 289};
-inline constexpr int kForm1StartLeft = 193;
-inline constexpr int kForm1StartTop = 107;
+inline constexpr TWindowSize kMainWindowStartSize{356, 289};
+inline constexpr int kMainWindowStartLeft = 193;
+inline constexpr int kMainWindowStartTop = 107;
 
 // Where the log (and the about panel over it) starts: below the button row.
 inline constexpr int kLogTop = 24;

@@ -1,4 +1,4 @@
-#include "app/core/form1_rules.h"
+#include "app/core/main_window_rules.h"
 
 #include <gtest/gtest.h>
 

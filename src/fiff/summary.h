@@ -1,0 +1,16 @@
+#pragma once
+// The summary report of a FIFF file: a line with its name and size, then one
+// section per kind of content it holds (general information, projections,
+// digitised points, channels, raw data, averages, BEM model).
+#include <string>
+#include <vector>
+
+#include "fiff/fiff.h"
+#include "fiff/recording_index.h"
+
+namespace quorvel {
+
+// The lines of the summary of a loaded file and its index.
+std::vector<std::string> MakeSummary(TFiff& fiff, const TRecordingIndex& index);
+
+}  // namespace quorvel
