@@ -12,26 +12,32 @@ function(quorvel_warnings target)
   endif()
 endfunction()
 
+# quorvel_layer_rule(FOLDER folder MAY_INCLUDE folder...)
+#
+# Records which folders of src/ the sources of one folder may include from.
+# The rules are written to layer_rules.cmake in the build folder and checked
+# by the test layer_includes (cmake/CheckLayerIncludes.cmake).
+function(quorvel_layer_rule)
+  cmake_parse_arguments(RULE "" "FOLDER" "MAY_INCLUDE" ${ARGN})
+  string(REPLACE ";" "," allowed "${RULE_MAY_INCLUDE}")
+  set_property(GLOBAL APPEND PROPERTY QUORVEL_LAYER_RULES "${RULE_FOLDER}=${allowed}")
+endfunction()
+
 # quorvel_layer(NAME DIRS dir... [LINKS lib...] SOURCES file...)
 #
-# A static library for one layer. Its include root (build/layers/NAME) holds
-# links to the source folders in DIRS only: the layer itself and the layers
-# below it. Sources include headers as "fiff/fiff.h", so an include of a
-# higher layer's header is not found and the build fails. A generated file
-# that includes every header of the layer checks the headers no source of the
-# layer includes as well.
+# A static library for one layer, whose sources may include the headers of
+# the folders DIRS (itself and the layers below it) and link only LINKS. All
+# layers share one include root, src/, so editors and tools see the sources
+# where they are; the include rule is checked by the test layer_includes. A
+# generated file that includes every header of the layer checks that each
+# header compiles on its own.
 function(quorvel_layer name)
   cmake_parse_arguments(LAYER "" "" "DIRS;LINKS;SOURCES" ${ARGN})
-  set(root ${CMAKE_BINARY_DIR}/layers/${name})
-  file(MAKE_DIRECTORY ${root})
-  foreach(dir IN LISTS LAYER_DIRS)
-    if(NOT EXISTS ${root}/${dir})
-      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${dir} ${root}/${dir} SYMBOLIC)
-    endif()
-  endforeach()
+  list(GET LAYER_DIRS -1 own)
+  quorvel_layer_rule(FOLDER ${own} MAY_INCLUDE ${LAYER_DIRS})
 
   set(check ${CMAKE_BINARY_DIR}/layers/${name}_headers.cpp)
-  set(lines "// Generated: every header of the layer, compiled on its own include root.\n")
+  set(lines "// Generated: every header of the layer, compiled on its own.\n")
   foreach(file IN LISTS LAYER_SOURCES)
     if(file MATCHES "\\.h$")
       string(REGEX REPLACE "^src/" "" header ${file})
@@ -41,8 +47,21 @@ function(quorvel_layer name)
   file(CONFIGURE OUTPUT ${check} CONTENT "${lines}")
 
   add_library(${name} STATIC ${LAYER_SOURCES} ${check})
-  # PUBLIC: a layer above sees this layer's root besides its own.
-  target_include_directories(${name} PUBLIC ${root})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${LAYER_LINKS})
   quorvel_warnings(${name})
+endfunction()
+
+# Writes the recorded rules for the include check.
+function(quorvel_write_layer_rules path)
+  get_property(rules GLOBAL PROPERTY QUORVEL_LAYER_RULES)
+  set(content "# Generated: the folders each folder of src/ may include from.\n")
+  foreach(rule IN LISTS rules)
+    string(REPLACE "=" ";" parts "${rule}")
+    list(GET parts 0 folder)
+    list(GET parts 1 allowed)
+    string(REPLACE "," " " allowed "${allowed}")
+    string(APPEND content "set(\"MAY_INCLUDE_${folder}\" ${allowed})\nlist(APPEND FOLDERS \"${folder}\")\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${path} CONTENT "${content}")
 endfunction()

@@ -7,11 +7,11 @@ using namespace quorvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TFuzzFolder folder;
-  static TForm2 form2;
+  static TMatWriter writer;
   const std::string path = folder.Put("input.bdip", data, size);
   fuzz::TQuietOutput output;
   try {
-    TFileCommands files(output, form2);
+    TFileCommands files(output, writer);
     files.ListDipoles(path);
     files.ConvertDipoles(path);
   } catch (const TError&) {

@@ -1,6 +1,8 @@
 // A FIFF file loaded and summarised: the identifier check, the loading walk
 // and every section of the summary.
 #include "fiff/fiff.h"
+#include "fiff/recording_index.h"
+#include "fiff/summary.h"
 #include "fuzz_support.h"
 #include "platform/error.h"
 
@@ -11,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = folder.Put("input.fif", data, size);
   try {
     TFiff fiff;
-    if (fiff.LoadFile(path)) fiff.MakeSummary();
+    if (fiff.LoadFile(path)) MakeSummary(fiff, TRecordingIndex(fiff));
   } catch (const TError&) {
     // A file refused with a message is a right answer.
   }

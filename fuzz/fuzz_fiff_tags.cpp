@@ -1,5 +1,7 @@
 // A FIFF file listed tag by tag.
 #include "fiff/fiff.h"
+#include "fiff/recording_index.h"
+#include "fiff/tag_list.h"
 #include "fuzz_support.h"
 #include "platform/error.h"
 
@@ -10,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = folder.Put("input.fif", data, size);
   try {
     TFiff fiff;
-    if (fiff.LoadFile(path)) fiff.MakeTagList();
+    if (fiff.LoadFile(path)) MakeTagList(fiff, TRecordingIndex(fiff), [](const std::string&) {});
   } catch (const TError&) {
   }
   return 0;

@@ -7,11 +7,11 @@ using namespace quorvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TFuzzFolder folder;
-  static TForm2 form2;
+  static TMatWriter writer;
   const std::string path = folder.Put("input.mesh", data, size);
   fuzz::TQuietOutput output;
   try {
-    TFileCommands(output, form2).ConvertMesh(path);
+    TFileCommands(output, writer).ConvertMesh(path);
   } catch (const TError&) {
   }
   fuzz::CheckOutputs(folder, "input.mesh");

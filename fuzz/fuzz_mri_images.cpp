@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "fiff/fiff.h"
+#include "fiff/recording_index.h"
 #include "formats/mri_images.h"
 #include "fuzz_support.h"
 #include "platform/error.h"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     TFiff fiff;
     TOutputFile sink;
-    if (fiff.LoadFile(path)) SaveMriImages(fiff, sink);
+    if (fiff.LoadFile(path)) SaveMriImages(fiff, TRecordingIndex(fiff), folder.Path() + "/", sink);
   } catch (const TError&) {
   }
   for (const std::string& output : folder.Outputs("input.fif")) {

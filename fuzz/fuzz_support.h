@@ -1,7 +1,7 @@
 #pragma once
 // What every fuzz target shares: the input written to a file of a chosen
 // name in a folder of its own, the checks made after each run (every MAT-file
-// structurally sound, no temporary file left, the caption put back), and a
+// structurally sound, no temporary file left, the progress ended), and a
 // command output that keeps nothing.
 #include <cstddef>
 #include <cstdint>
@@ -38,16 +38,16 @@ std::string CheckMatFile(const std::string& path);
 // file of an output is left.
 void CheckOutputs(const TFuzzFolder& folder, const std::string& inputName);
 
-// The log goes nowhere; the caption is kept so the target can check it is
-// put back.
+// The log goes nowhere; the progress is followed so the target can check
+// that it was ended.
 class TQuietOutput : public TCommandOutput {
  public:
   void AddLogLine(const std::string&) override {}
   void ClearLog() override {}
   void ShowMessage(const std::string&) override {}
-  std::string GetCaption() override { return Caption; }
-  void SetCaption(const std::string& caption) override { Caption = caption; }
-  std::string Caption = "caption";
+  void ShowSeconds(double) override { Showing = true; }
+  void EndSeconds() override { Showing = false; }
+  bool Showing = false;
 };
 
 }  // namespace quorvel::fuzz

@@ -7,6 +7,7 @@
 #include "fiff/codes.h"
 #include "fiff/tag_kinds.h"
 #include "platform/format.h"
+#include "platform/output_file.h"
 
 namespace quorvel {
 
@@ -17,9 +18,6 @@ constexpr int64_t kMaxColumns = std::numeric_limits<int32_t>::max();
 // A MAT element's size word is a signed 32-bit count of the bytes after its
 // 8-byte tag; a 2-D element spends 56 of them before its data.
 constexpr int64_t kMaxMatrixDataBytes = std::numeric_limits<int32_t>::max() - 56;
-// Bytes of output allowed per byte of input, and the slack for a small file.
-constexpr int64_t kOutputPerInputByte = 4;
-constexpr int64_t kOutputSlack = int64_t{1} << 20;
 // The most channels whose calibration fits the conversion's assembly buffer.
 constexpr int64_t kMaxCalibratedChannels = 3000000 / 8;
 
@@ -367,8 +365,7 @@ class TRecordingIndex::TBuilder {
   void FinishAverages() {
     TAverages& averages = X.FAverages;
     if (!averages.Refusal.empty()) return;
-    const int64_t bound = kOutputPerInputByte * X.FFileSize + kOutputSlack;
-    if (FFillerBytes > bound) {
+    if (FFillerBytes > OutputBound(X.FFileSize)) {
       averages.Refusal = "cannot convert " + S.FileName() + ": its averaged channels would be completed with " +
                          std::to_string(FFillerBytes) +
                          " bytes of NaN for values the file does not hold, more than four times its size";
@@ -457,7 +454,7 @@ class TRecordingIndex::TBuilder {
     for (const TMriSlice& slice : mri.Slices) {
       missing += pixels - S.Stream().BytesInside(S.DataPosition(slice.Tag), pixels);
     }
-    if (missing > kOutputPerInputByte * X.FFileSize + kOutputSlack) {
+    if (missing > OutputBound(X.FFileSize)) {
       mri.Mismatch = where + "run " + std::to_string(missing) +
                      " bytes past the end of the file: no MRI volume is converted";
     }

@@ -28,7 +28,7 @@ std::vector<std::string> SaveMriImages(TTagSource& fiff, const TRecordingIndex& 
   // A slice's image takes three bytes per pixel byte of the file; images
   // beyond four times the file's size would be made of bytes it does not hold.
   const int64_t images = ImageBytes(index);
-  if (images > 4 * fiff.StreamSize() + (int64_t{1} << 20)) {
+  if (images > OutputBound(fiff.StreamSize())) {
     throw TFormatError("cannot save the MRI slices of " + fiff.FileName() + ": their width and height ask for " +
                        std::to_string(images) + " bytes of images, far more than the file's " +
                        std::to_string(fiff.StreamSize()) + " bytes hold");

@@ -16,8 +16,7 @@ TMatArray::TMatArray(TMatWriter& writer, TMatClass cls, const std::string& name,
   if (cls == TMatClass::Cell || cls == TMatClass::Char) {
     throw TError("cannot write variable " + name + ": a numeric array was asked for another class");
   }
-  FWriter.WriteElementStart(cls, dims, name, ElementBytes(cls, dims, name));
-  FWriter.WriteDataTag(cls, DataBytes(cls, dims));
+  FWriter.WriteElementStart(cls, dims, name, ElementBytes(cls, dims, name), DataBytes(cls, dims));
   if (!FWriter.FBuffer) FWriter.FBuffer.reset(new uint8_t[TMatWriter::kBufferBytes]);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "matfile/mat_types.h"
 #include "platform/endian.h"
@@ -100,7 +101,8 @@ void TMatWriter::WriteHeader() {
   FOutput->Write(header, sizeof header);
 }
 
-void TMatWriter::WriteElementStart(TMatClass cls, const TMatDims& dims, const std::string& name, uint64_t total) {
+void TMatWriter::WriteElementStart(TMatClass cls, const TMatDims& dims, const std::string& name, uint64_t total,
+                                   std::optional<uint64_t> dataBytes) {
   if (name.size() > kMaxMatNameLength) Refuse(name, "a name may have at most 63 characters");
   if (dims.Rows < 0 || dims.Columns < 0 || dims.Pages < 0) Refuse(name, "a dimension is negative");
   if (total - 8 > kMaxSizeWord) {
@@ -133,14 +135,11 @@ void TMatWriter::WriteElementStart(TMatClass cls, const TMatDims& dims, const st
     w.Bytes(name);
     w.Zeros(PaddingFor(name.size()));
   }
+  if (dataBytes) {
+    w.Word(static_cast<uint32_t>(DataType(cls)));
+    w.Word(static_cast<uint32_t>(*dataBytes));
+  }
   FOutput->Write(w.Data().data(), w.Data().size());
-}
-
-void TMatWriter::WriteDataTag(TMatClass cls, uint64_t n) {
-  uint8_t tag[8];
-  StoreLE32(tag, static_cast<uint32_t>(DataType(cls)));
-  StoreLE32(tag + 4, static_cast<uint32_t>(n));
-  FOutput->Write(tag, sizeof tag);
 }
 
 void TMatWriter::WriteZeros(uint64_t n) {
@@ -153,9 +152,8 @@ void TMatWriter::WriteZeros(uint64_t n) {
 // high byte 0.
 void TMatWriter::WriteTextElement(const std::string& name, const std::string& text) {
   const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(text.size())};
-  WriteElementStart(TMatClass::Char, dims, name, TextElementBytes(name, text));
   const uint64_t bytes = DataBytes(TMatClass::Char, dims);
-  WriteDataTag(TMatClass::Char, bytes);
+  WriteElementStart(TMatClass::Char, dims, name, TextElementBytes(name, text), bytes);
   std::vector<uint8_t> units(bytes + PaddingFor(bytes), 0);
   for (size_t i = 0; i < text.size(); ++i) units[2 * i] = static_cast<uint8_t>(text[i]);
   FOutput->Write(units.data(), units.size());

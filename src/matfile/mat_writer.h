@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,11 @@ class TMatWriter {
   friend class TMatArray;
 
   // The element's tag, array flags, dimensions and name, for an element of
-  // total bytes; throws TFormatError, naming the variable and the file, for
-  // a negative dimension or a size beyond a 32-bit size word.
-  void WriteElementStart(TMatClass cls, const TMatDims& dims, const std::string& name, uint64_t total);
-  // The data tag of n value bytes of cls.
-  void WriteDataTag(TMatClass cls, uint64_t n);
+  // total bytes, and the tag of its data when it has dataBytes of values (a
+  // cell array has none); throws TFormatError, naming the variable and the
+  // file, for a negative dimension or a size beyond a 32-bit size word.
+  void WriteElementStart(TMatClass cls, const TMatDims& dims, const std::string& name, uint64_t total,
+                         std::optional<uint64_t> dataBytes = std::nullopt);
   void WriteTextElement(const std::string& name, const std::string& text);
   void WriteZeros(uint64_t n);
   [[noreturn]] void Refuse(const std::string& name, const std::string& why) const;

@@ -86,6 +86,12 @@ class TOutputClaims {
 // being written, then ends the process as the signal would have.
 void RemoveOutputsOnSignals();
 
+// The most bytes any command writes for an input of inputBytes: four times
+// the input and 1 MiB. Counts a damaged file declares can ask for far more
+// (a time column for samples it does not hold, filler for values it lacks);
+// what would exceed this is refused before anything is written.
+inline int64_t OutputBound(int64_t inputBytes) { return 4 * inputBytes + (int64_t{1} << 20); }
+
 // Writes the whole of data to path as one complete file.
 void WriteWholeFile(const std::string& path, const void* data, size_t n);
 

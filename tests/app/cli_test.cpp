@@ -57,7 +57,7 @@ TEST(CommandLineTest, UsageErrorsExitTwoAndSayWhy) {
 TEST(CommandLineTest, HelpAndVersion) {
   const TRun help = RunQuorvel({"--help"});
   EXPECT_EQ(help.Status, 0);
-  EXPECT_NE(help.Out.find("quorvel convert [-v] [--from-disk] [--max-size MB] FILE..."), std::string::npos) << help.Out;
+  EXPECT_NE(help.Out.find("quorvel convert [-v] [-o DIR] [--from-disk] [--max-size MB] FILE..."), std::string::npos) << help.Out;
   const TRun version = RunQuorvel({"--version"});
   EXPECT_EQ(version.Status, 0);
   EXPECT_EQ(version.Out, std::string(kMainWindowCaption) + "\n");

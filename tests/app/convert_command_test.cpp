@@ -30,8 +30,8 @@ const char* const kClosing = "<<<<<< converted fiff >>>>>>";
 struct TConvertFixture : ::testing::Test {
   TTempDir Dir;
   TScriptedWindow Window;
-  TForm2 Form2;
-  TForm1Commands Commands{Window, Form2};
+  TMatWriter Form2;
+  TWindowCommands Commands{Window, Form2};
 
   std::string Fiff(const std::string& name, int channels = 2) {
     TFiffBuilder b;
@@ -57,7 +57,7 @@ struct TConvertFixture : ::testing::Test {
   }
   void Run(const std::vector<std::string>& files) {
     Window.DialogAnswers.push_back(files);
-    Commands.ConvertFiles();
+    Commands.Convert();
   }
 };
 
@@ -114,7 +114,7 @@ TEST_F(TConvertFixture, DialogListOptionsAndStateLeft) {
 TEST_F(TConvertFixture, CancelLeavesAnEmptyFileNameAndNoLog) {
   Window.Dialog.FileName = "/earlier/choice.fif";
   Window.Log = {"kept"};
-  Commands.ConvertFiles();
+  Commands.Convert();
   EXPECT_EQ(Window.Log, std::vector<std::string>{"kept"});
   EXPECT_EQ(Window.Dialog.FileName, "");
   EXPECT_EQ(Window.Dialog.Options, TOpenDialogState::ofFileMustExist);

@@ -22,8 +22,8 @@ TEST(ConvertDialogTest, CancelClearsTheFileNameAndLeavesFileMustExistAlone) {
     window.Log = {"kept"};
     window.Dialog.FileName = "/data/last.fif";
     window.Dialog.Options = TOpenDialogState::ofReadOnly | TOpenDialogState::ofFileMustExist;
-    TForm2 form2;
-    TForm1Commands(window, form2).ConvertFiles();
+    TMatWriter form2;
+    TWindowCommands(window, form2).Convert();
 
     ASSERT_EQ(window.DialogsShown.size(), 1u);
     const TOpenDialogState& shown = window.DialogsShown[0];
@@ -42,8 +42,8 @@ TEST(ConvertDialogTest, CaptionShowsProgressAndIsRestoredAfterTheConversion) {
   TScriptedWindow window;
   window.Caption = kMainWindowCaption;
   window.DialogAnswers.push_back({temp.File("run1.fif")});
-  TForm2 form2;
-  TForm1Commands(window, form2).ConvertFiles();
+  TMatWriter form2;
+  TWindowCommands(window, form2).Convert();
 
   ASSERT_GE(window.CaptionHistory.size(), 2u);
   EXPECT_EQ(window.CaptionHistory.front().rfind("saving...", 0), 0u) << window.CaptionHistory.front();
@@ -61,8 +61,8 @@ TEST(FromDiskDialogTest, AsksForOneFiffFileAndConvertsIt) {
   WriteSmallRecording(temp.File("run1.fif"));
   WriteNotFiff(temp.File("text.fif"));
   TScriptedWindow window;
-  TForm2 form2;
-  TForm1Commands commands(window, form2);
+  TMatWriter form2;
+  TWindowCommands commands(window, form2);
   commands.ConvertFromDisk();  // cancelled
   ASSERT_EQ(window.DialogsShown.size(), 1u);
   EXPECT_EQ(window.DialogsShown[0].Filter, (std::vector<std::pair<std::string, std::string>>{

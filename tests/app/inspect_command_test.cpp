@@ -33,8 +33,9 @@ void WriteSlices(const std::string& path) {
 template <typename Part>
 TLines LinesOf(Part part) {
   TScriptedWindow window;
-  TForm2 form2;
-  TFileCommands files(window, form2);
+  TMatWriter form2;
+  TWindowOutput output(window);
+  TFileCommands files(output, form2);
   part(files);
   return window.Log;
 }
@@ -56,7 +57,7 @@ class InspectCommandTest : public ::testing::Test {
     WriteSmallRecording(Dir.File("run1.fif"));
     WriteNotFiff(Dir.File("plain.fif"));
     std::ofstream(Dir.File("fit.bdip"), std::ios::binary) << std::string(196, '\0');
-    TForm2 writer;
+    TMatWriter writer;
     TMatFileScope(writer, Dir.File("empty.mat")).Commit();
     Window.Log = {"before"};
   }
@@ -64,16 +65,16 @@ class InspectCommandTest : public ::testing::Test {
   // A press on the inspect button that picks path (an empty path cancels).
   void Press(bool right, bool shift, const std::string& path) {
     Window.DialogAnswers.push_back(path.empty() ? TLines{} : TLines{path});
-    Commands.BitBtn1MouseDown(right, shift);
+    Commands.Inspect(right, shift);
   }
 
-  TLines Summary() { return LinesOf([&](TFileCommands& f) { f.SummarizeFiff(Dir.File("run1.fif")); }); }
+  TLines Summary() { return LinesOf([&](TFileCommands& f) { f.Summarize(Dir.File("run1.fif")); }); }
   TLines TagList() { return LinesOf([&](TFileCommands& f) { f.ListTags(Dir.File("run1.fif")); }); }
 
   TTempDir Dir;
   TScriptedWindow Window;
-  TForm2 Form2;
-  TForm1Commands Commands{Window, Form2};
+  TMatWriter Form2;
+  TWindowCommands Commands{Window, Form2};
 };
 
 TEST_F(InspectCommandTest, WithoutDeveloperModeEveryPressShowsTheSummary) {
@@ -135,22 +136,22 @@ TEST_F(InspectCommandTest, DeveloperShiftRightInspectsAMatFileWithTheOptionsLeft
 
 TEST_F(InspectCommandTest, BmpButtonSavesTheSlicesOfTheLastChosenFile) {
   // No file chosen yet, a file gone since, a file that is not FIFF: nothing.
-  Commands.BitBtn5MouseDown();
+  Commands.SaveImages();
   Window.Dialog.FileName = Dir.File("gone.fif");
-  Commands.BitBtn5MouseDown();
+  Commands.SaveImages();
   Window.Dialog.FileName = Dir.File("plain.fif");
-  Commands.BitBtn5MouseDown();
+  Commands.SaveImages();
   EXPECT_EQ(Window.Log, TLines{"before"});
   EXPECT_TRUE(Window.Messages.empty());
 
   WriteSlices(Dir.File("slices.fif"));
   Press(false, false, Dir.File("slices.fif"));
-  Commands.BitBtn5MouseDown();
+  Commands.SaveImages();
   EXPECT_EQ(Window.Log.back(), "2 images wre saved!");
   EXPECT_TRUE(std::filesystem::exists(Dir.File("image002.bmp")));
   // A file without slices.
   Window.Dialog.FileName = Dir.File("run1.fif");
-  Commands.BitBtn5MouseDown();
+  Commands.SaveImages();
   EXPECT_EQ(Window.Log.back(), "0 images wre saved!");
 }
 

@@ -24,11 +24,9 @@ using test::TRun;
 // The lines the window's log shows for the file.
 std::string LogText(const std::string& path) {
   TScriptedWindow window;
-  TForm2 form2;
-  TForm1Commands commands(window, form2);
-  TFiff fiff;
-  EXPECT_TRUE(fiff.LoadFile(path));
-  commands.ShowSummary(fiff);
+  TMatWriter writer;
+  TWindowOutput output(window);
+  EXPECT_TRUE(TFileCommands(output, writer).Summarize(path).Done);
   std::string text;
   for (const std::string& line : window.Log) text += line + "\n";
   return text;
@@ -68,10 +66,10 @@ TEST_F(SummaryCommandTest, NoFileIsAUsageError) { EXPECT_EQ(RunQuorvel({"summary
 
 TEST_F(SummaryCommandTest, ConvertShowsTheSummaryBeforeEachConversion) {
   TScriptedWindow window;
-  TForm2 form2;
-  TForm1Commands commands(window, form2);
+  TMatWriter form2;
+  TWindowCommands commands(window, form2);
   window.DialogAnswers.push_back({Dir.File("b.fif"), Dir.File("a.fif")});
-  commands.ConvertFiles();
+  commands.Convert();
   // The log is cleared for each file's summary: the last one stays.
   std::string text;
   for (const std::string& line : window.Log) text += line + "\n";

@@ -56,12 +56,11 @@ TConverted Convert(const TFiffBuilder& b) {
   b.WriteTo(dir.File("run.fif"));
   TFiff fiff;
   if (!fiff.LoadFile(dir.File("run.fif"))) throw std::runtime_error("fixture is not FIFF");
-  TForm2 form2;
   auto sink = std::make_unique<TRecordingOutput>();
   TRecordingOutput& recorded = *sink;
-  form2.SetOutputSink(std::move(sink));
+  TMatWriter form2(std::move(sink));
   TScriptedWindow window;
-  const auto written = TConversion(fiff, form2, window, 300000000).Run();
+  const auto written = RunConversion(fiff, 300000000, form2, window);
   EXPECT_EQ(written.size(), 1u);
   EXPECT_TRUE(ElementsFillFile(written.at(0)));
   return {ReadMatFile(written.at(0)), recorded.Writes};
@@ -429,12 +428,11 @@ TEST(Refusal, AveragedAndBemDataThatCannotBeStoredLeaveNoFile) {
     b.WriteTo(dir.File("run.fif"));
     TFiff fiff;
     ASSERT_TRUE(fiff.LoadFile(dir.File("run.fif"))) << c.Name;
-    TForm2 form2;
     auto sink = std::make_unique<TRecordingOutput>();
     const TRecordingOutput& recorded = *sink;
-    form2.SetOutputSink(std::move(sink));
+    TMatWriter form2(std::move(sink));
     TScriptedWindow window;
-    EXPECT_THROW_MSG(TConversion(fiff, form2, window, 1).Run(), TFormatError,
+    EXPECT_THROW_MSG(RunConversion(fiff, 1, form2, window), TFormatError,
                      "cannot convert " + dir.File("run.fif") + ": " + c.Message)
         << c.Name;
     EXPECT_EQ(recorded.Creates, 0) << c.Name;

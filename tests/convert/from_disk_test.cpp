@@ -53,10 +53,10 @@ std::vector<uint8_t> BytesAfterHeader(const std::string& path) {
 }
 
 std::vector<std::string> ConvertFromDiskWithMax(const std::string& fif, int64_t maxBytes,
-                                                TForm2& form2, TScriptedWindow& window) {
+                                                TMatWriter& form2, TScriptedWindow& window) {
   TDiskTags tags;
   if (!tags.Open(fif)) throw std::runtime_error("fixture is not FIFF: " + tags.RefusalReason());
-  return TConversion(tags, form2, window, maxBytes, TConversionPlan::FromDisk()).Run();
+  return RunConversion(tags, maxBytes, form2, window, TConversionPlan::FromDisk());
 }
 
 // The strongest check of "no second copy of any step": for a file the two
@@ -68,7 +68,7 @@ TEST(FromDisk, WritesTheOrdinaryConversionsVariablesByteForByteApartFromItsSubse
   FullRecording().WriteTo(disk_dir.File("run.fif"));
   TScriptedWindow window;
   const std::vector<std::string> ordinary = ConvertWithMax(ordinary_dir.File("run.fif"), 30, window);
-  TForm2 form2;
+  TMatWriter form2;
   const std::vector<std::string> disk = ConvertFromDiskWithMax(disk_dir.File("run.fif"), 30, form2, window);
   ASSERT_EQ(ordinary.size(), 3u) << ListFolder(ordinary_dir.Path());
   ASSERT_EQ(disk.size(), 3u) << ListFolder(disk_dir.Path());
@@ -107,7 +107,7 @@ TEST(FromDisk, AlwaysNumberedFromTheNameWithoutItsLastFourCharactersInItsFolder)
     AddChannels(b, 1, 10.0f);
     AddBuffers(b, 1, {2});
     b.WriteTo(dir.File(c.Name));
-    TForm2 form2;
+    TMatWriter form2;
     TScriptedWindow window;
     EXPECT_EQ(ConvertFromDiskWithMax(dir.File(c.Name), 300000000, form2, window),
               std::vector<std::string>{dir.File(c.First)});
@@ -122,7 +122,7 @@ TEST(FromDisk, ManyTagsLargeBuffersAndNoDataBuffers) {
   for (int k = 0; k < 3500; ++k) b.Int(108, k);
   AddBuffers(b, 2, {200000});
   b.WriteTo(dir.File("big.fif"));
-  TForm2 form2;
+  TMatWriter form2;
   TScriptedWindow window;
   ASSERT_EQ(ConvertFromDiskWithMax(dir.File("big.fif"), 300000000, form2, window),
             std::vector<std::string>{dir.File("big_01.mat")});
@@ -145,8 +145,7 @@ TEST(FromDisk, AWriteFailureLeavesNoPartialFileAndKeepsFinishedOnes) {
   AddChannels(b, 2, 10.0f);
   AddBuffers(b, 2, {3, 3, 3});
   b.WriteTo(dir.File("run.fif"));
-  TForm2 form2;
-  form2.SetOutputSink(std::make_unique<TFailingOutput>(TFailingOutput::TFault::Write, 2, 4));
+  TMatWriter form2(std::make_unique<TFailingOutput>(TFailingOutput::TFault::Write, 2, 4));
   TScriptedWindow window;
   EXPECT_THROW_MSG(ConvertFromDiskWithMax(dir.File("run.fif"), 1, form2, window), TIoError,
                    "cannot write " + dir.File("run_02.mat"));
@@ -171,8 +170,9 @@ TEST(FromDiskCommand, ChoosesByTheFilesSize) {
     b.WriteTo(dir.File("s.fif"));
     fs::resize_file(dir.File("s.fif"), static_cast<uintmax_t>(c.Size));
     TScriptedWindow window;
-    TForm2 form2;
-    const TOutcome outcome = TFileCommands(window, form2).ConvertFromDisk(dir.File("s.fif"), "300");
+    TMatWriter form2;
+    TWindowOutput output(window);
+    const TOutcome outcome = TFileCommands(output, form2).ConvertFromDisk(dir.File("s.fif"));
     EXPECT_TRUE(outcome.Done) << outcome.Reason;
     EXPECT_EQ(ListFolder(dir.Path()), c.Leaves);
     const std::string line = ">>>>The fiff with " + std::to_string(c.Size) + " bytes was Converted!<<<<<";
@@ -189,11 +189,12 @@ TEST(FromDiskCommand, RefusesWhatIsNotFiffAndFilesBeyond32BitPositions) {
   TFiffBuilder().WriteTo(dir.File("huge.fif"));
   fs::resize_file(dir.File("huge.fif"), 2147483648LL);
   TScriptedWindow window;
-  TForm2 form2;
-  TFileCommands files(window, form2);
-  EXPECT_EQ(files.ConvertFromDisk(dir.File("text.fif"), "300").Reason,
+  TMatWriter form2;
+  TWindowOutput output(window);
+  TFileCommands files(output, form2);
+  EXPECT_EQ(files.ConvertFromDisk(dir.File("text.fif")).Reason,
             "not a FIFF file: it does not begin with a FIFF file identifier");
-  EXPECT_THROW_MSG(files.ConvertFromDisk(dir.File("huge.fif"), "300"), TFormatError,
+  EXPECT_THROW_MSG(files.ConvertFromDisk(dir.File("huge.fif")), TFormatError,
                    "cannot read " + dir.File("huge.fif") + ": the file has 2147483648 bytes");
   EXPECT_EQ(ListFolder(dir.Path()), "huge.fif text.fif");
 }

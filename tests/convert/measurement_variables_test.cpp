@@ -7,6 +7,7 @@
 #include "support/fiff_builder.h"
 #include "support/loaded_fiff.h"
 #include "support/mat_reader.h"
+#include "raw_fixture.h"
 
 namespace quorvel {
 namespace {
@@ -20,19 +21,13 @@ using test::VarsNamed;
 using TValues = std::vector<double>;
 using TDims = std::vector<size_t>;
 
-class TNoCaption : public TCaptionSink {
- public:
-  std::string GetCaption() override { return "Quorvel"; }
-  void SetCaption(const std::string&) override {}
-};
-
 // Converts the built file into one MAT-file and reads all its variables.
 std::vector<TMatVar> Convert(const TFiffBuilder& b) {
   TTempDir dir;
   auto fiff = LoadBuilt(b, dir);
-  TForm2 form2;
-  TNoCaption caption;
-  const auto written = ConvertToMat(*fiff, form2, "300", caption);
+  TMatWriter writer;
+  test::TScriptedWindow window;
+  const auto written = test::RunConversion(*fiff, 300000000, writer, window);
   EXPECT_EQ(written.size(), 1u);
   return test::ReadMatFile(written.at(0));
 }

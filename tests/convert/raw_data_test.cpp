@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
 #include <matio.h>
 #include <sched.h>
 
@@ -152,11 +155,11 @@ TEST(RawData, LastBufferCutShortGivesItsWholeSamplesAndAWarning) {
   std::filesystem::resize_file(dir.File("cut.fif"), b.Size() - 8);  // 1 1/3 samples of 3 channels lost
   TFiff fiff;
   ASSERT_TRUE(fiff.LoadFile(dir.File("cut.fif")));
-  TForm2 form2;
-  TScriptedWindow window;
-  TConversion conversion(fiff, form2, window, 300000000);
+  TMatWriter writer;
+  const TRecordingIndex index(fiff);
+  TConversion conversion(fiff, index, writer, TConversionOptions{});
   conversion.Run();
-  EXPECT_EQ(conversion.Warnings,
+  EXPECT_EQ(conversion.Warnings(),
             std::vector<std::string>{dir.File("cut.fif") + ": the last data buffer (at byte " +
                                      std::to_string(last_buffer) +
                                      ") ends 8 bytes early: 2 samples of 3 channels are not converted"});
@@ -228,10 +231,10 @@ TEST(RawData, BufferLargerThanMatBufferIsWrittenInPieces) {
     }
     TFiff fiff;
     ASSERT_TRUE(fiff.LoadFile(fif));
-    ASSERT_EQ(fiff.FOnDisk, on_disk);
-    TForm2 form2;
+    ASSERT_EQ(fiff.OnDisk(), on_disk);
+    TMatWriter form2;
     TScriptedWindow window;
-    const std::vector<std::string> written = TConversion(fiff, form2, window, 300000000).Run();
+    const std::vector<std::string> written = RunConversion(fiff, 300000000, form2, window);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0], dir.File(on_disk ? "run1_01.mat" : "run1.mat"));
     EXPECT_TRUE(ElementsFillFile(written[0]));
@@ -245,30 +248,43 @@ TEST(RawData, BufferLargerThanMatBufferIsWrittenInPieces) {
 // The copy keeps its two threads on two processors while it runs; afterwards
 // the calling thread (in the window, the thread of every later command) may
 // again run on every processor it could before, whether the copy ended well
-// or by a failed write.
+// or by a failed write. Each conversion runs on a thread of its own that
+// starts with every processor of the machine, so what earlier tests did to
+// this thread's processors cannot hide a fault.
 TEST(RawData, TheCallersProcessorsAreGivenBackWhenTheCopyEnds) {
-  cpu_set_t before;
-  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  if (online < 2) GTEST_SKIP() << "one processor: the copy keeps no threads apart";
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  for (long c = 0; c < online && c < CPU_SETSIZE; ++c) CPU_SET(static_cast<int>(c), &all);
   for (const bool failing : {false, true}) {
     TTempDir dir;
     TFiffBuilder b;
     AddChannels(b, 2, 1000.0f);
     AddBuffers(b, 2, {3000000});
     b.WriteTo(dir.File("run1.fif"));
-    TFiff fiff;
-    ASSERT_TRUE(fiff.LoadFile(dir.File("run1.fif")));
-    TForm2 form2;
-    if (failing) form2.SetOutputSink(std::make_unique<TFailingOutput>(TFailingOutput::TFault::Write, 1, 6));
-    TScriptedWindow window;
-    if (failing) {
-      EXPECT_THROW(TConversion(fiff, form2, window, 300000000).Run(), TIoError);
-    } else {
-      EXPECT_EQ(TConversion(fiff, form2, window, 300000000).Run().size(), 1u);
-    }
+    bool threw = false;
+    size_t written = 0;
     cpu_set_t after;
-    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
-    EXPECT_TRUE(CPU_EQUAL(&before, &after)) << "failing: " << failing << ", processors before " << CPU_COUNT(&before)
-                                            << ", after " << CPU_COUNT(&after);
+    std::thread caller([&] {
+      ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+      TFiff fiff;
+      ASSERT_TRUE(fiff.LoadFile(dir.File("run1.fif")));
+      TMatWriter writer(failing ? std::make_unique<TFailingOutput>(TFailingOutput::TFault::Write, 1, 6)
+                                : std::unique_ptr<TOutputSink>(std::make_unique<TOutputFile>()));
+      TScriptedWindow window;
+      try {
+        written = RunConversion(fiff, 300000000, writer, window).size();
+      } catch (const TIoError&) {
+        threw = true;
+      }
+      ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    });
+    caller.join();
+    EXPECT_EQ(threw, failing);
+    EXPECT_EQ(written, failing ? 0u : 1u);
+    EXPECT_TRUE(CPU_EQUAL(&all, &after)) << "failing: " << failing << ", processors before " << CPU_COUNT(&all)
+                                         << ", after " << CPU_COUNT(&after);
   }
 }
 

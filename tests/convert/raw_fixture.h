@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/commands.h"
 #include "convert/conversion.h"
+#include "fiff/recording_index.h"
 #include "support/fiff_builder.h"
 #include "support/mat_reader.h"
 #include "support/scripted_window.h"
@@ -52,13 +54,25 @@ inline void AddBuffers(TFiffBuilder& b, int32_t channels, const std::vector<int6
   }
 }
 
+// Converts a file whose tags are read with maxBytes as the maximum output
+// size, through writer, its progress shown in window's caption.
+inline std::vector<std::string> RunConversion(TTagSource& source, int64_t maxBytes, TMatWriter& writer,
+                                              TScriptedWindow& window,
+                                              TConversionPlan plan = TConversionPlan::Ordinary()) {
+  const TRecordingIndex index(source);
+  TWindowOutput progress(window);
+  TConversionOptions options;
+  options.MaxBytes = maxBytes;
+  options.Progress = &progress;
+  return TConversion(source, index, writer, options, std::move(plan)).Run();
+}
+
 // Converts the FIFF file with maxBytes as the maximum output size.
 inline std::vector<std::string> ConvertWithMax(const std::string& fif, int64_t maxBytes, TScriptedWindow& window) {
   TFiff fiff;
   if (!fiff.LoadFile(fif)) throw std::runtime_error("fixture is not FIFF: " + fif);
-  TForm2 form2;
-  TConversion conversion(fiff, form2, window, maxBytes);
-  return conversion.Run();
+  TMatWriter writer;
+  return RunConversion(fiff, maxBytes, writer, window);
 }
 
 // The one variable of that name in a MAT-file.

@@ -126,16 +126,5 @@ TEST(OutputNames, BaseIsThePathBeforeTheLastDot) {
   for (const auto& [n, name] : numbered) EXPECT_EQ(NumberedOutputName("/meas/run1.fif", n), name);
 }
 
-TEST(ConvertToMat, ReadsTheMaximumFromTheSizeCaption) {
-  TTempDir dir;
-  const std::string fif = WriteRecording(dir);
-  TFiff fiff;
-  ASSERT_TRUE(fiff.LoadFile(fif));
-  TForm2 form2;
-  TScriptedWindow window;
-  EXPECT_EQ(ConvertToMat(fiff, form2, "20", window), std::vector<std::string>{dir.File("run1.mat")});
-  EXPECT_THROW(ConvertToMat(fiff, form2, "twenty", window), TConvertError);
-}
-
 }  // namespace
 }  // namespace quorvel

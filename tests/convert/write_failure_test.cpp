@@ -54,10 +54,9 @@ TEST(WriteFailure, EachFaultLeavesNoPartialFileAndKeepsFinishedOnes) {
     WriteTwoPortions(dir.File("run1.fif"));
     TFiff fiff;
     ASSERT_TRUE(fiff.LoadFile(dir.File("run1.fif")));
-    TForm2 form2;
-    form2.SetOutputSink(std::make_unique<TFailingOutput>(c.Fault, c.FailingFile, c.FailingWrite));
+    TMatWriter form2(std::make_unique<TFailingOutput>(c.Fault, c.FailingFile, c.FailingWrite));
     TScriptedWindow window;
-    EXPECT_THROW_MSG(TConversion(fiff, form2, window, c.MaxBytes).Run(), TIoError,
+    EXPECT_THROW_MSG(RunConversion(fiff, c.MaxBytes, form2, window), TIoError,
                      std::string("cannot ") + c.Action + " " + dir.File(c.Failing) + ": ")
         << c.Name;
     EXPECT_EQ(ListFolder(dir.Path()), c.Left) << c.Name;
@@ -108,9 +107,9 @@ TEST(WriteFailure, FolderThatCannotBeWrittenIntoIsNamed) {
   TFiff fiff;
   ASSERT_TRUE(fiff.LoadFile(folder + "/run1.fif"));  // held in memory from here on
   std::filesystem::remove_all(folder);
-  TForm2 form2;
+  TMatWriter form2;
   TScriptedWindow window;
-  EXPECT_THROW_MSG(TConversion(fiff, form2, window, 300000000).Run(), TIoError,
+  EXPECT_THROW_MSG(RunConversion(fiff, 300000000, form2, window), TIoError,
                    "cannot create " + folder + "/run1.mat: " + OsReason(ENOENT));
   EXPECT_EQ(ListFolder(dir.Path()), "");
 }
@@ -146,10 +145,9 @@ TEST(WriteFailure, AKilledConversionLeavesNoTemporaryFile) {
       RemoveOutputsOnSignals();
       TFiff fiff;
       fiff.LoadFile(dir.File("run1.fif"));
-      TForm2 form2;
-      form2.SetOutputSink(std::make_unique<TKilledOutput>(signal));
+      TMatWriter form2(std::make_unique<TKilledOutput>(signal));
       TScriptedWindow window;
-      TConversion(fiff, form2, window, 300000000).Run();
+      RunConversion(fiff, 300000000, form2, window);
       _exit(0);
     }
     int status = 0;

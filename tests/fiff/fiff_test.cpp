@@ -95,11 +95,11 @@ TEST(FiffIdentifier, AcceptsFiff1OfAnyMinorVersionOnly) {
     EXPECT_NE(fiff.RefusalReason().find(c.Reason), std::string::npos) << fiff.RefusalReason();
     EXPECT_EQ(fiff.RefusalReason().empty(), c.Accepted) << c.Name;
     if (c.Accepted) {
-      EXPECT_EQ(fiff.FFileName, path) << c.Name;
-      EXPECT_EQ(fiff.FTagCount, 2) << c.Name;
+      EXPECT_EQ(fiff.FileName(), path) << c.Name;
+      EXPECT_EQ(fiff.TagCount(), 2) << c.Name;
     } else {
-      EXPECT_EQ(fiff.FFileName, "") << c.Name;
-      EXPECT_EQ(fiff.FTagCount, 0) << c.Name;
+      EXPECT_EQ(fiff.FileName(), "") << c.Name;
+      EXPECT_EQ(fiff.TagCount(), 0) << c.Name;
     }
   }
 }
@@ -111,12 +111,12 @@ TEST(FiffIdentifier, TwentyBytesAreEnoughAndNineteenAreNot) {
   ASSERT_EQ(b.Size(), 20u);
   TFiff fiff;
   ASSERT_TRUE(fiff.LoadFile(WriteFixture(dir, b)));
-  ASSERT_EQ(fiff.FTagCount, 1);  // its data run past the end of the file
-  EXPECT_EQ(fiff.FTags[0], (TTagEntry{0, 100, 31, 20, 0}));
+  ASSERT_EQ(fiff.TagCount(), 1);  // its data run past the end of the file
+  EXPECT_EQ(fiff.Tag(0), (TTagEntry{0, 100, 31, 20, 0}));
 
   TFiff short_one;
   EXPECT_FALSE(short_one.LoadFile(WriteFixture(dir, b, 19)));
-  EXPECT_EQ(short_one.FTagCount, 0);
+  EXPECT_EQ(short_one.TagCount(), 0);
   EXPECT_EQ(short_one.RefusalReason(), "not a FIFF file: it is shorter than 20 bytes");
 }
 
@@ -132,7 +132,7 @@ TEST(FiffIdentifier, MissingEmptyAndFolderAreNotFiff) {
     TFiff fiff;
     EXPECT_FALSE(fiff.LoadFile(path)) << path;
     EXPECT_EQ(fiff.RefusalReason(), reason);
-    EXPECT_EQ(fiff.FTagCount, 0);
+    EXPECT_EQ(fiff.TagCount(), 0);
   }
 }
 
@@ -147,7 +147,7 @@ TEST(FiffLoad, DestroyingTheObjectReleasesTheFile) {
   {
     TFiff fiff;
     ASSERT_TRUE(fiff.LoadFile(WriteFixture(dir, TFiffBuilder())));
-    EXPECT_FALSE(fiff.FOnDisk);
+    EXPECT_FALSE(fiff.OnDisk());
   }
   EXPECT_EQ(OpenDescriptors(), before) << "after memory mode";
 }
@@ -170,10 +170,10 @@ TEST(FiffLoad, MemoryModeUpToFiveHundredMillionBytesDiskModeAbove) {
     TTempDir dir;
     TFiff fiff;
     ASSERT_TRUE(fiff.LoadFile(SparseFiff(dir, size))) << size;
-    EXPECT_EQ(fiff.FOnDisk, size > 500000000) << size;
+    EXPECT_EQ(fiff.OnDisk(), size > 500000000) << size;
     EXPECT_EQ(fiff.StreamSize(), size);
-    ASSERT_EQ(fiff.FTagCount, 2) << size;
-    EXPECT_EQ(fiff.FTags[1], (TTagEntry{36, 222, 0, static_cast<int32_t>(size - 52), 0}));
+    ASSERT_EQ(fiff.TagCount(), 2) << size;
+    EXPECT_EQ(fiff.Tag(1), (TTagEntry{36, 222, 0, static_cast<int32_t>(size - 52), 0}));
     // The last bytes, then zeros past the end, through the mode's stream.
     fiff.SetPosition(size - 2);
     EXPECT_EQ(static_cast<uint32_t>(fiff.ReadInt()), 0xABCD0000u) << size;
@@ -239,10 +239,10 @@ TEST(FiffWalk, RecordsTagsByTheResynchronisationAndSizeRules) {
     b.Bytes(c.Tail);
     TFiff fiff;
     ASSERT_TRUE(fiff.LoadFile(WriteFixture(dir, b))) << c.Name;
-    ASSERT_EQ(fiff.FTagCount, static_cast<int32_t>(c.Expected.size()) + 1) << c.Name;
-    EXPECT_EQ(fiff.FTags[0], (TTagEntry{0, 100, 31, 20, 0})) << c.Name;
+    ASSERT_EQ(fiff.TagCount(), static_cast<int32_t>(c.Expected.size()) + 1) << c.Name;
+    EXPECT_EQ(fiff.Tag(0), (TTagEntry{0, 100, 31, 20, 0})) << c.Name;
     for (size_t i = 0; i < c.Expected.size(); ++i) {
-      EXPECT_EQ(fiff.FTags[i + 1], c.Expected[i]) << c.Name << ", entry " << i + 1;
+      EXPECT_EQ(fiff.Tag(static_cast<int32_t>(i) + 1), c.Expected[i]) << c.Name << ", entry " << i + 1;
     }
   }
 }
@@ -263,11 +263,11 @@ TEST(FiffWalk, StopsAtZerosAndAtSizesThatDoNotMoveOnWithAWarning) {
     TFiff fiff;
     const std::string path = WriteFixture(dir, b);
     ASSERT_TRUE(fiff.LoadFile(path));
-    EXPECT_EQ(fiff.FTagCount, 2);
+    EXPECT_EQ(fiff.TagCount(), 2);
     if (warning.empty()) {
-      EXPECT_TRUE(fiff.Warnings.empty());
+      EXPECT_TRUE(fiff.Warnings().empty());
     } else {
-      EXPECT_EQ(fiff.Warnings, std::vector<std::string>{path + ": " + warning});
+      EXPECT_EQ(fiff.Warnings(), std::vector<std::string>{path + ": " + warning});
     }
   }
 }
@@ -295,8 +295,8 @@ TEST(FiffWalk, RecordsMoreThanTenThousandTags) {
   for (int i = 0; i < 12345; ++i) b.Int(3000 + i % 100, i);
   TFiff fiff;
   ASSERT_TRUE(fiff.LoadFile(WriteFixture(dir, b)));
-  ASSERT_EQ(fiff.FTagCount, 12346);
-  EXPECT_EQ(fiff.FTags[12345], (TTagEntry{36 + 12344 * 20, 3044, 3, 4, 0}));
+  ASSERT_EQ(fiff.TagCount(), 12346);
+  EXPECT_EQ(fiff.Tag(12345), (TTagEntry{36 + 12344 * 20, 3044, 3, 4, 0}));
   fiff.SeekData(12345);
   EXPECT_EQ(fiff.ReadInt(), 12344);
 }
@@ -321,7 +321,7 @@ TEST(FiffRead, BigEndianValuesAtTagPositions) {
   fiff.SeekTag(1, 4);
   EXPECT_EQ(fiff.ReadInt(), 0);  // the type word
   // An index outside the table reaches an entry of zeros.
-  fiff.SeekData(fiff.FTagCount + 5);
+  fiff.SeekData(fiff.TagCount() + 5);
   EXPECT_EQ(fiff.Position(), 16);
 }
 

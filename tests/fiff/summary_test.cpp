@@ -24,17 +24,17 @@ constexpr int32_t kJulian19700315 = 2440661;
 TLines SummaryBody(const TFiffBuilder& b) {
   TTempDir dir;
   auto fiff = LoadBuilt(b, dir);
-  fiff->MakeSummary();
-  return TLines(fiff->FLines.begin() + 1, fiff->FLines.end());
+  const TLines lines = test::SummaryLines(*fiff);
+  return TLines(lines.begin() + 1, lines.end());
 }
 
 TEST(SummarySizeLineTest, MemoryModeInKilobytesWithOneDecimal) {
   TTempDir dir;
   const std::vector<uint8_t> filler(10485760 - 52);
   auto fiff = LoadBuilt(TFiffBuilder().Tag(999, 0, filler), dir, "run1.fif");
-  fiff->MakeSummary();
-  ASSERT_FALSE(fiff->FLines.empty());
-  EXPECT_EQ(fiff->FLines[0], dir.File("run1.fif") + " (10,240.0kB) is loaded.");
+  const TLines lines = test::SummaryLines(*fiff);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], dir.File("run1.fif") + " (10,240.0kB) is loaded.");
 }
 
 TEST(SummarySizeLineTest, DiskModeInWholeKilobytes) {
@@ -45,18 +45,15 @@ TEST(SummarySizeLineTest, DiskModeInWholeKilobytes) {
   std::filesystem::resize_file(path, 600000000);
   TFiff fiff;
   ASSERT_TRUE(fiff.LoadFile(path));
-  ASSERT_TRUE(fiff.FOnDisk);
-  fiff.MakeSummary();
-  EXPECT_EQ(fiff.FLines, TLines{path + " (585,938KB) is loaded on FileStream."});
+  ASSERT_TRUE(fiff.OnDisk());
+  EXPECT_EQ(test::SummaryLines(fiff), TLines{path + " (585,938KB) is loaded on FileStream."});
 }
 
 TEST(SummaryTest, RepeatedCallsGiveTheSameLines) {
   TTempDir dir;
   auto fiff = LoadBuilt(TFiffBuilder().Int(kind::MeasDate, 0).Text(kind::FirstName, "Ann"), dir);
-  fiff->MakeSummary();
-  const TLines first = fiff->FLines;
-  fiff->MakeSummary();
-  EXPECT_EQ(fiff->FLines, first);
+  const TLines first = test::SummaryLines(*fiff);
+  EXPECT_EQ(test::SummaryLines(*fiff), first);
   EXPECT_EQ(first.size(), 5u);
 }
 

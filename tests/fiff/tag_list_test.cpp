@@ -16,8 +16,7 @@ using TLines = std::vector<std::string>;
 TLines Listing(const TFiffBuilder& b) {
   TTempDir dir;
   auto fiff = LoadBuilt(b, dir);
-  fiff->MakeTagList();
-  return fiff->FLines;
+  return test::TagListLines(*fiff);
 }
 
 // The tag after the identifier starts at byte 36.
@@ -132,7 +131,6 @@ TEST(TagListTest, RunsFoldIntoAHeaderAndOneCountLineAndRestartAtBlockStarts) {
 
   TTempDir dir;
   auto fiff = LoadBuilt(p.File, dir);
-  fiff->MakeTagList();
   const TLines expected = {
       kIdLine,
       p.At[0] + "104 3 4 \t\t[101 meas_info]",
@@ -145,10 +143,9 @@ TEST(TagListTest, RunsFoldIntoAHeaderAndOneCountLineAndRestartAtBlockStarts) {
       p.At[10] + "300 2 4 ****** 3 lines ******",
       p.At[11] + "105 3 4 \t\t[102 raw_data]",
   };
-  EXPECT_EQ(fiff->FLines, expected);
+  EXPECT_EQ(test::TagListLines(*fiff), expected);
   // Nothing carries over from one listing to the next.
-  fiff->MakeTagList();
-  EXPECT_EQ(fiff->FLines, expected);
+  EXPECT_EQ(test::TagListLines(*fiff), expected);
 }
 
 TEST(TagListTest, BlockKindNameIsLeftOutWhenTheNextTagHoldsTheSameKind) {

@@ -2,15 +2,26 @@
 
 #include <stdexcept>
 
+#include "fiff/recording_index.h"
+#include "fiff/summary.h"
+#include "fiff/tag_list.h"
+
 namespace quorvel::test {
 
-std::unique_ptr<TFiff> LoadBuilt(const TFiffBuilder& builder, const TTempDir& dir,
-                                 const std::string& name) {
+std::unique_ptr<TFiff> LoadBuilt(const TFiffBuilder& builder, const TTempDir& dir, const std::string& name) {
   const std::string path = dir.File(name);
   builder.WriteTo(path);
   auto fiff = std::make_unique<TFiff>();
   if (!fiff->LoadFile(path)) throw std::runtime_error("fixture " + path + " is not loaded as FIFF");
   return fiff;
+}
+
+std::vector<std::string> SummaryLines(TFiff& fiff) { return MakeSummary(fiff, TRecordingIndex(fiff)); }
+
+std::vector<std::string> TagListLines(TFiff& fiff) {
+  std::vector<std::string> lines;
+  MakeTagList(fiff, TRecordingIndex(fiff), [&](const std::string& line) { lines.push_back(line); });
+  return lines;
 }
 
 }  // namespace quorvel::test
