@@ -30,8 +30,7 @@ struct TElement {
 const std::string kNames[] = {"x", "ChInform", "slice2MRI", "HeadToMriMatrix1", std::string(63, 'n')};
 
 std::vector<TElement> EveryClassAndRank() {
-  const TMatDims shapes[] = {{1, 1},    {3, 5},    {0, 4},       {7, 0},       {2, 3, 3},
-                             {1, 1, 1}, {5, 3, 2}, {0, 2, 2},    {3, 1, 7}};
+  const TMatDims shapes[] = {{1, 1}, {3, 5}, {0, 4}, {7, 0}, {2, 3, 3}, {1, 1, 1}, {5, 3, 2}, {0, 2, 2}, {3, 1, 7}};
   std::vector<TElement> elements;
   for (const TMatClass cls : {TMatClass::Double, TMatClass::Single, TMatClass::Int16, TMatClass::Int32,
                               TMatClass::UInt8}) {
