@@ -151,21 +151,25 @@ int main(int argc, char** argv) {
 
   {  // MAT-files of every element kind our writer makes.
     std::filesystem::create_directories(gRoot + "/mat");
-    quorvel::TForm2 form2;
-    quorvel::TMatFileScope file(form2, gRoot + "/mat/kinds.mat");
-    quorvel::TMatArray doubles(form2, quorvel::TMatClass::Double, "ChInform", 2, 3);
+    using quorvel::TMatClass;
+    using quorvel::TMatWriter;
+    TMatWriter writer;
+    quorvel::TMatFileScope file(writer, gRoot + "/mat/kinds.mat");
+    quorvel::TMatArray doubles(writer, TMatClass::Double, "ChInform", {.Rows = 3, .Columns = 2});
     for (int k = 0; k < 6; ++k) doubles.PutDouble(k);
     doubles.Finish();
-    quorvel::TMatArray volume(form2, quorvel::TMatClass::UInt8, "Volume3D", 2, 2, 2);
+    quorvel::TMatArray volume(writer, TMatClass::UInt8, "Volume3D", {.Rows = 2, .Columns = 2, .Pages = 2});
     for (int k = 0; k < 8; ++k) volume.PutUInt8(static_cast<uint8_t>(k));
     volume.Finish();
-    quorvel::TMatArray samples(form2, quorvel::TMatClass::Int16, "raw_data", 3, 1);
+    quorvel::TMatArray samples(writer, TMatClass::Int16, "raw_data", {.Rows = 1, .Columns = 3});
     for (int16_t v : {1, -2, 3}) samples.PutInt16(v);
     samples.Finish();
-    form2.BeginCellColumn("ChanName", 2);
-    form2.WriteCellString("MEG 0113");
-    form2.WriteCellString("EEG");
-    form2.WriteCharVariable("ExamDate", "2004/10/21 12:40:00");
+    quorvel::TMatArray singles(writer, TMatClass::Single, "raw_data_single", {.Rows = 1, .Columns = 1});
+    singles.PutSingle(0.5f);
+    singles.Finish();
+    writer.WriteTextCells("ChanName", {"MEG 0113", "EEG"}, TMatWriter::TCellText::EightCharacters);
+    writer.WriteTextCells("ConditionNames", {"left visual", ""}, TMatWriter::TCellText::Whole);
+    writer.WriteText("ExamDate", "2004/10/21 12:40:00");
     file.Commit();
   }
 

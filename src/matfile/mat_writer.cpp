@@ -1,5 +1,6 @@
 #include "matfile/mat_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -72,6 +73,20 @@ class TWords {
   std::vector<uint8_t> FBytes;
 };
 
+// Whether the values of an array fit one 32-bit size word. Checked one
+// dimension at a time: three dimensions below 2^31 multiply past 64 bits, and
+// their product would wrap round to a size that looks small.
+bool ValuesFitSizeWord(TMatClass cls, const TMatDims& dims) {
+  const int32_t pages = dims.Rank() == 3 ? dims.Pages : 1;
+  if (dims.Rows == 0 || dims.Columns == 0 || pages == 0) return true;
+  uint64_t bytes = std::max(ValueWidth(cls), 1u);
+  for (const int32_t dimension : {dims.Rows, dims.Columns, pages}) {
+    bytes *= static_cast<uint64_t>(dimension);
+    if (bytes > kMaxSizeWord) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TMatWriter::TMatWriter() : TMatWriter(std::make_unique<TOutputFile>()) {}
@@ -105,6 +120,11 @@ void TMatWriter::WriteElementStart(TMatClass cls, const TMatDims& dims, const st
                                    std::optional<uint64_t> dataBytes) {
   if (name.size() > kMaxMatNameLength) Refuse(name, "a name may have at most 63 characters");
   if (dims.Rows < 0 || dims.Columns < 0 || dims.Pages < 0) Refuse(name, "a dimension is negative");
+  if (!ValuesFitSizeWord(cls, dims)) {
+    Refuse(name, std::to_string(dims.Rows) + " x " + std::to_string(dims.Columns) +
+                     (dims.Rank() == 3 ? " x " + std::to_string(dims.Pages) : "") +
+                     " values do not fit a MAT-file element");
+  }
   if (total - 8 > kMaxSizeWord) {
     Refuse(name, std::to_string(total) + " bytes do not fit a MAT-file element");
   }

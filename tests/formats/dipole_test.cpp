@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/core/commands.h"
+#include "app/core/file_commands.h"
 #include "support/mat_reader.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
@@ -56,14 +57,9 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 struct TDipoleFixture : ::testing::Test {
   TTempDir Dir;
   TScriptedWindow Window;
-  TForm2 Form2;
-  TForm1Commands Commands{Window, Form2};
-  TBdip Bdip;
-
-  void Load(const std::string& path, const std::vector<uint8_t>& bytes) {
-    WriteFile(path, bytes);
-    Bdip.Stream.LoadFromFile(path);
-  }
+  TMatWriter Writer;
+  TWindowOutput Output{Window};
+  TFileCommands Files{Output, Writer};
 };
 
 // --- sizes: valid or not, lines reported, matrix written -------------------
@@ -86,15 +82,23 @@ TEST_P(DipoleSizes, CheckReportAndConversionFollowTheRecordCount) {
     bytes.insert(bytes.end(), r.begin(), r.end());
   }
   bytes.resize(c.Bytes, 0);
-  Load(path, bytes);
-  ASSERT_EQ(Bdip.IsValid(), c.Valid);
-  if (!c.Valid) return;
+  WriteFile(path, bytes);
+  TBdip bdip;
+  bdip.LoadFile(path);
+  ASSERT_EQ(bdip.IsValid(), c.Valid);
+  if (!c.Valid) {
+    EXPECT_EQ(Files.ListDipoles(path).Reason, bdip.Refusal());
+    EXPECT_EQ(Files.ConvertDipoles(path).Reason, bdip.Refusal());
+    EXPECT_TRUE(Window.Log.empty());
+    EXPECT_EQ(test::ListFolder(Dir.Path()), "run.bdip");
+    return;
+  }
 
-  Commands.ReportDipoles(Bdip);
+  EXPECT_TRUE(Files.ListDipoles(path).Done);
   EXPECT_EQ(Window.Log.size(), c.Dipoles);
   Window.Log.clear();
 
-  Commands.ConvertBdip(Bdip, path);
+  EXPECT_TRUE(Files.ConvertDipoles(path).Done);
   if (c.Dipoles == 0) {
     EXPECT_TRUE(Window.Log.empty());
     EXPECT_EQ(test::ListFolder(Dir.Path()), "run.bdip");
@@ -128,23 +132,23 @@ std::vector<TField> SampleRecord() {
 }
 
 TEST_F(TDipoleFixture, ReportLineScalesEachValueAndFormatsOneDecimal) {
-  Load(Dir.File("one.bdip"), Record(SampleRecord()));
-  Commands.ReportDipoles(Bdip);
+  WriteFile(Dir.File("one.bdip"), Record(SampleRecord()));
+  Files.ListDipoles(Dir.File("one.bdip"));
   EXPECT_EQ(Window.Log,
             std::vector<std::string>{"62.5 125.0 62.5 -15.6 500.0 5.0 3.0 4.0 0.0 87.5 2.5 12.3 0.5"});
 }
 
 TEST_F(TDipoleFixture, ReportHoldsScaledMomentsAsSingles) {
-  Load(Dir.File("edge.bdip"), Record({{kMx, kMomentAtRoundingEdge}}));
-  Commands.ReportDipoles(Bdip);
+  WriteFile(Dir.File("edge.bdip"), Record({{kMx, kMomentAtRoundingEdge}}));
+  Files.ListDipoles(Dir.File("edge.bdip"));
   ASSERT_EQ(Window.Log.size(), 1u);
   EXPECT_EQ(Window.Log[0], "0.0 0.0 0.0 0.0 0.0 0.2 0.2 0.0 0.0 0.0 0.0 0.0 0.0");
 }
 
 TEST_F(TDipoleFixture, BinaryDPStoresPositionsUnscaledAndTheRestAsReported) {
   const std::string path = Dir.File("one.bdip");
-  Load(path, Record(SampleRecord()));
-  Commands.ConvertBdip(Bdip, path);
+  WriteFile(path, Record(SampleRecord()));
+  Files.ConvertDipoles(path);
   const auto vars = ReadMatFile(Dir.File("one.mat"));
   ASSERT_EQ(vars.size(), 1u);
   const std::vector<double>& v = vars[0].Values;
@@ -167,8 +171,8 @@ TEST_F(TDipoleFixture, BinaryDPStoresPositionsUnscaledAndTheRestAsReported) {
 
 TEST_F(TDipoleFixture, OutputNameKeepsEverythingUpToTheLastPoint) {
   const std::string path = Dir.File("a.b.bdip");
-  Load(path, Record(SampleRecord()));
-  Commands.ConvertBdip(Bdip, path);
+  WriteFile(path, Record(SampleRecord()));
+  Files.ConvertDipoles(path);
   EXPECT_EQ(test::ListFolder(Dir.Path()), "a.b.bdip a.b.mat");
 }
 
@@ -187,8 +191,8 @@ TEST_F(TDipoleFixture, ManyDipolesFillSeveralBufferPieces) {
     bytes.insert(bytes.end(), r.begin(), r.end());
   }
   const std::string path = Dir.File("many.bdip");
-  Load(path, bytes);
-  Commands.ConvertBdip(Bdip, path);
+  WriteFile(path, bytes);
+  Files.ConvertDipoles(path);
   const auto vars = ReadMatFile(Dir.File("many.mat"));
   ASSERT_EQ(vars.size(), 1u);
   EXPECT_EQ(vars[0].Dims, (std::vector<size_t>{13, count}));

@@ -31,8 +31,8 @@ void WriteText(const std::string& path, const std::string& text) {
 struct TMeshFixture : ::testing::Test {
   TTempDir Dir;
   TScriptedWindow Window;
-  TForm2 Form2;
-  TForm1Commands Commands{Window, Form2};
+  TMatWriter Writer;
+  TWindowCommands Commands{Window, Writer};
 
   // Writes the mesh file and runs the mesh command with it as the answer.
   void Convert(const std::string& name, const std::string& content) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "fiff/recording_index.h"
 #include "fiff/tag_kinds.h"
 #include "formats/bmp.h"
 #include "formats/mri_images.h"
@@ -118,11 +119,17 @@ TEST(BmpTest, SizesOutsideTheFormatAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(ListFolder(dir.Path()), "");
 }
 
-TEST(MriImageNameTest, NumberInAtLeastThreeDigitsInTheFilesFolder) {
-  EXPECT_EQ(MriImageName("/data/mri/t1.fif", 1), "/data/mri/image001.bmp");
-  EXPECT_EQ(MriImageName("/data/mri/t1.fif", 999), "/data/mri/image999.bmp");
-  EXPECT_EQ(MriImageName("/data/mri/t1.fif", 1000), "/data/mri/image1000.bmp");
-  EXPECT_EQ(MriImageName("t1.fif", 12), "image012.bmp");
+TEST(MriImageNameTest, NumberInAtLeastThreeDigitsInTheFolder) {
+  EXPECT_EQ(MriImageName("/data/mri/", 1), "/data/mri/image001.bmp");
+  EXPECT_EQ(MriImageName("/data/mri/", 999), "/data/mri/image999.bmp");
+  EXPECT_EQ(MriImageName("/data/mri/", 1000), "/data/mri/image1000.bmp");
+  EXPECT_EQ(MriImageName("", 12), "image012.bmp");
+}
+
+// The images of a loaded file, saved in its folder.
+std::vector<std::string> SaveImagesBeside(TFiff& fiff, const TTempDir& dir, TOutputSink& sink) {
+  const TRecordingIndex index(fiff);
+  return SaveMriImages(fiff, index, dir.Path() + "/", sink);
 }
 
 std::vector<uint8_t> Pixels(std::initializer_list<int> values) {
@@ -142,7 +149,7 @@ TEST(MriImagesTest, EverySliceTakesTheLatestSizeAndIsSavedInTheFilesFolder) {
       .Tag(kind::MriPixelData, 1, Pixels({9, 10, 11, 12, 13, 14}));
   auto fiff = LoadBuilt(b, dir, "t1.fif");
   TOutputFile sink;
-  const std::vector<std::string> images = SaveMriImages(*fiff, sink);
+  const std::vector<std::string> images = SaveImagesBeside(*fiff, dir, sink);
   EXPECT_EQ(images, (std::vector<std::string>{dir.File("image001.bmp"), dir.File("image002.bmp"),
                                               dir.File("image003.bmp")}));
   const TGreyImage first = DecodeGreyBmp(images[0]);
@@ -162,7 +169,7 @@ TEST(MriImagesTest, ShortSlicesReadOnIntoTheFollowingBytesAndZerosPastTheEnd) {
   b.Tag(kind::MriPixelData, 1, Pixels({5, 6, 7}));  // the file ends 5 bytes short
   auto fiff = LoadBuilt(b, dir);
   TOutputFile sink;
-  const std::vector<std::string> images = SaveMriImages(*fiff, sink);
+  const std::vector<std::string> images = SaveImagesBeside(*fiff, dir, sink);
   ASSERT_EQ(images.size(), 2u);
   // The first slice's second row is the next tag's kind word, 2006.
   EXPECT_EQ(DecodeGreyBmp(images[0]).Rows, (std::vector<std::vector<uint8_t>>{{1, 2, 3, 4}, {0, 0, 0x07, 0xD6}}));
@@ -184,7 +191,7 @@ TEST(MriImagesTest, ASliceOfImpossibleSizeIsRefusedNamingTheFileAndTheSlice) {
     b.Tag(kind::MriPixelData, 1, Pixels({1, 2}));
     auto fiff = LoadBuilt(b, dir, "t1.fif");
     TOutputFile sink;
-    EXPECT_THROW_MSG(SaveMriImages(*fiff, sink), TFormatError,
+    EXPECT_THROW_MSG(SaveImagesBeside(*fiff, dir, sink), TFormatError,
                      "cannot save MRI slice 2 of " + dir.File("t1.fif") + " (the tag at byte " +
                          std::to_string(position) + ") as " + dir.File("image002.bmp") + ": its size of " + c.Says);
     // The image before it stays.
@@ -198,7 +205,7 @@ TEST(MriImagesTest, AFailingWriteLeavesTheImagesBeforeItAndNoPartOfItsOwn) {
   b.Tag(kind::MriPixelData, 1, Pixels({1})).Tag(kind::MriPixelData, 1, Pixels({2}));
   auto fiff = LoadBuilt(b, dir, "t1.fif");
   TFailingOutput sink(TFailingOutput::TFault::Write, 2);
-  EXPECT_THROW_MSG(SaveMriImages(*fiff, sink), TIoError, "cannot write " + dir.File("image002.bmp"));
+  EXPECT_THROW_MSG(SaveImagesBeside(*fiff, dir, sink), TIoError, "cannot write " + dir.File("image002.bmp"));
   EXPECT_EQ(ListFolder(dir.Path()), "image001.bmp t1.fif");
 }
 

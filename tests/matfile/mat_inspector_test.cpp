@@ -70,13 +70,13 @@ class TMatBytes {
 TEST(MatInspectorTest, DescribesTheWritersElementsWithDotsForTheUsualWords) {
   TTempDir dir;
   const std::string path = dir.File("written.mat");
-  TForm2 form2;
+  TMatWriter writer;
   {
-    TMatFileScope file(form2, path);
-    TMatArray channels(form2, TMatClass::Double, "ChInform", 306, 12);
+    TMatFileScope file(writer, path);
+    TMatArray channels(writer, TMatClass::Double, "ChInform", {.Rows = 12, .Columns = 306});
     while (channels.Remaining() > 0) channels.PutDouble(1.0);
     channels.Finish();
-    TMatArray volume(form2, TMatClass::UInt8, "Volume3D", 256, 256, 3);
+    TMatArray volume(writer, TMatClass::UInt8, "Volume3D", {.Rows = 256, .Columns = 256, .Pages = 3});
     while (volume.Remaining() > 0) volume.PutUInt8(7);
     volume.Finish();
     file.Commit();
@@ -91,8 +91,8 @@ TEST(MatInspectorTest, DescribesTheWritersElementsWithDotsForTheUsualWords) {
 TEST(MatInspectorTest, HeaderOnlyFileIsAMatFileWithoutElements) {
   TTempDir dir;
   const std::string path = dir.File("empty.mat");
-  TForm2 form2;
-  TMatFileScope(form2, path).Commit();
+  TMatWriter writer;
+  TMatFileScope(writer, path).Commit();
   const TInspection r = Inspect(path);
   EXPECT_TRUE(r.IsMat);
   EXPECT_EQ(r.Lines, TLines{"This is Mat-file"});
