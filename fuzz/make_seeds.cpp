@@ -52,7 +52,7 @@ void Recording(const std::string& name, int type) {
   b.NChan(3).SFreq(1000.0f).Float(219, 40.0f).Float(223, 0.1f);
   b.ChannelInfo(1, 1, 1.0f, 2.0f, 3012, "MEG 0113").ChannelInfo(2, 1, 1.0f, 1.0f, 3022, "MEG 0111");
   b.Ints(220, {-1, 2}).ChannelInfo(3, 2, 1.0f, 1.0f, 0, "EEG 001");
-  b.Int(204, 1098330000).Text(212, "Tester").Text(401, "Ann").Text(403, "Smith").Int(404, 2440000);
+  b.MeasDate(1098330000).Text(212, "Tester").Text(401, "Ann").Text(403, "Smith").Int(404, 2440000);
   b.Int(405, 2).Int(406, 1).Tag(215, 0, {});
   for (int k = 1; k <= 3; ++k) {
     std::vector<uint8_t> p;

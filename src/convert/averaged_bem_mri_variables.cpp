@@ -75,6 +75,24 @@ void WriteMatrixChannels(const TStepInput& in, TMatArray& matrix, const TAverage
   }
 }
 
+// Which condition each "ave_" variable is, in their order: the comment of its
+// evoked block ("" without one) and its number of averages (NaN without one).
+void WriteAverageLabels(const TStepInput& in) {
+  const std::vector<TAverage>& averages = in.Index.Averages().List;
+  if (averages.empty()) return;
+  std::vector<std::string> names;
+  for (const TAverage& average : averages) {
+    names.push_back(average.CommentTag == kNoTag ? std::string() : in.Source.TagText(average.CommentTag));
+  }
+  in.Writer.WriteTextCells("AveNames", names, TMatWriter::TCellText::Whole);
+  TMatArray counts(in.Writer, TMatClass::Double, "AveCount",
+                   {.Rows = 1, .Columns = static_cast<int32_t>(averages.size())});
+  for (const TAverage& average : averages) {
+    counts.PutDouble(average.CountTag == kNoTag ? kNaN : static_cast<double>(in.Source.TagInt(average.CountTag)));
+  }
+  counts.Finish();
+}
+
 }  // namespace
 
 void WriteAveragedResponses(const TStepInput& in) {
@@ -93,16 +111,30 @@ void WriteAveragedResponses(const TStepInput& in) {
     for (int64_t j = 0; j < average.Rows; ++j) matrix.PutDouble(average.Timing.At(j));
     matrix.Finish();
   }
+  WriteAverageLabels(in);
 }
 
 // --- BEM model ---
 
+namespace {
+
+// The variable of a BEM part: surface k of n > 1 (but the last) gets its
+// number after the name, so every surface can be reached while a reader that
+// keeps the last of a name sees the same as before.
+std::string BemName(const TBem& bem, const TBemPart& part) {
+  const std::string name = part.Kind == kind::BemNodes       ? "BEMnodes"
+                           : part.Kind == kind::BemTriangles ? "triangle"
+                           : part.Kind == kind::BemNormals   ? "NormNode"
+                                                             : "PtntlMtx";
+  if (part.Kind == kind::BemPotSolution || part.Surface == 0 || part.Surface == bem.SurfaceCount) return name;
+  return name + "_" + std::to_string(part.Surface);
+}
+
+}  // namespace
+
 void WriteBemModel(const TStepInput& in) {
   for (const TBemPart& part : in.Index.Bem().Parts) {
-    const char* name = part.Kind == kind::BemNodes       ? "BEMnodes"
-                       : part.Kind == kind::BemTriangles ? "triangle"
-                       : part.Kind == kind::BemNormals   ? "NormNode"
-                                                         : "PtntlMtx";
+    const std::string name = BemName(in.Index.Bem(), part);
     // Values in file order fill the columns one after another; the potential
     // matrix, far larger than the writer's buffer, leaves in buffer-sized blocks.
     TMatArray matrix(in.Writer, TMatClass::Double, name, {.Rows = part.Rows, .Columns = part.Columns});

@@ -112,6 +112,22 @@ void TConversion::CollectWarnings() {
   }
 }
 
+void TConversion::CollectNotes() {
+  const TRawData& raw = FIndex.Raw();
+  FNotes.clear();
+  for (const TRawData::TSkip& skip : raw.Skips) {
+    FNotes.push_back(FIndex.FileName() + ": " + FormatFloat("#,##0", static_cast<double>(skip.Missing)) +
+                     " samples of each channel are missing after sample " +
+                     FormatFloat("#,##0", static_cast<double>(skip.After)) + " (the data skip at byte " +
+                     std::to_string(FSource.Tag(skip.Tag).Position) + " of " + std::to_string(skip.Buffers) +
+                     (skip.Buffers == 1 ? " buffer" : " buffers") + "); raw_data runs on without them");
+  }
+  if (!raw.NextFile.empty()) {
+    FNotes.push_back(FIndex.FileName() + ": the recording continues in " + raw.NextFile +
+                     ", a file of its own: convert it too and join the parts");
+  }
+}
+
 void TConversion::WriteMeasurementVariables() {
   const TStepInput in{FIndex, FSource, FWriter};
   for (const TVariableStep step : FPlan.Steps) {
@@ -134,6 +150,7 @@ std::vector<std::string> TConversion::Run() {
   // Everything that could refuse the file is found before any file exists.
   Refuse();
   CollectWarnings();
+  CollectNotes();
   const TStepInput in{FIndex, FSource, FWriter};
   const bool numbered =
       FPlan.Naming == TNaming::AlwaysNumbered || FSource.StreamSize() > FOptions.MaxBytes;

@@ -104,11 +104,15 @@ class TConversion {
   // What could not be converted as the file declares it, one message each
   // naming the file and the byte position; known once Run has begun.
   const std::vector<std::string>& Warnings() const { return FWarnings; }
+  // What a researcher needs to know of a file that converts as it declares
+  // (it continues in another file, it skips samples), one message each.
+  const std::vector<std::string>& Notes() const { return FNotes; }
 
  private:
   std::string OutputName(int number, bool numbered) const;
   void Refuse() const;
   void CollectWarnings();
+  void CollectNotes();
   void WriteMeasurementVariables();
 
   TTagSource& FSource;
@@ -117,6 +121,7 @@ class TConversion {
   TConversionOptions FOptions;
   TConversionPlan FPlan;
   std::vector<std::string> FWarnings;
+  std::vector<std::string> FNotes;
 };
 
 }  // namespace quorvel

@@ -100,6 +100,9 @@ void WriteChannelNames(const TStepInput& in) {
     WriteBadChannels(in, i);
   }
   if (first_channel != kNoTag && !names_written) write_names();
+  // The bad channels of a name list, each name whole.
+  const std::vector<std::string>& bad_names = in.Index.BadChannelNames().Names;
+  if (!bad_names.empty()) in.Writer.WriteTextCells("BadNames", bad_names, TMatWriter::TCellText::Whole);
 }
 
 void WriteExamDate(const TStepInput& in) {

@@ -18,24 +18,12 @@ constexpr int64_t kMaxColumns = std::numeric_limits<int32_t>::max();
 // A MAT element's size word is a signed 32-bit count of the bytes after its
 // 8-byte tag; a 2-D element spends 56 of them before its data.
 constexpr int64_t kMaxMatrixDataBytes = std::numeric_limits<int32_t>::max() - 56;
+// A measurement date: seconds and microseconds.
+constexpr int64_t kDateBytes = 8;
+// No list of channel names comes near this.
+constexpr int64_t kMaxNameListBytes = int64_t{1} << 20;
 // The most channels whose calibration fits the conversion's assembly buffer.
 constexpr int64_t kMaxCalibratedChannels = 3000000 / 8;
-
-// Bytes per sample of a data buffer type, 0 for types that cannot be stored.
-unsigned SampleWidth(int32_t type) {
-  switch (type) {
-    case fifftype::Short:
-    case fifftype::DauPack16:
-      return 2;
-    case fifftype::Int:
-    case fifftype::Float:
-      return 4;
-    case fifftype::Double:
-      return 8;
-    default:
-      return 0;
-  }
-}
 
 bool IsBemPart(int32_t k) {
   return k == kind::BemNodes || k == kind::BemTriangles || k == kind::BemNormals || k == kind::BemPotSolution;
@@ -49,6 +37,15 @@ const char* BemWhat(int32_t k) {
     default: return "the BEM potential matrix";
   }
 }
+
+// Per block: the tags directly in it that other content refers to.
+struct TBlockTags {
+  int32_t Comment = kNoTag;   // its first comment
+  int32_t Nave = kNoTag;      // its first number of averages
+  int32_t RefRole = 0;        // a file reference's role
+  int32_t RefName = kNoTag;   // a file reference's name
+  int32_t Surface = 0;        // a BEM surface's number, from 1
+};
 
 }  // namespace
 
@@ -106,9 +103,14 @@ class TRecordingIndex::TBuilder {
     X.FBlockOfTag.reserve(static_cast<size_t>(S.TagCount()));
     for (int32_t i = 0; i < S.TagCount(); ++i) See(i);
     CloseSet(S.TagCount());
+    FinishChannelCount();
+    CheckBuffers();
     FinishRaw();
     FinishAverages();
     FinishMri();
+    FinishSkips();
+    FinishBadNames();
+    FinishReferences();
     FindCutShort();
   }
 
@@ -116,24 +118,36 @@ class TRecordingIndex::TBuilder {
   void See(int32_t i) {
     const TTagEntry& e = S.Tag(i);
     X.FBlockOfTag.push_back(FOpen.empty() ? -1 : FOpen.back());
+    if (!FOpen.empty()) NoteInBlock(i, FBlockTags[static_cast<size_t>(FOpen.back())]);
     switch (e.Kind) {
       case kind::BlockStart: OpenBlock(i); break;
       case kind::BlockEnd: CloseBlock(i); break;
+      // The counts of the recording; elsewhere (a projection item, an HPI
+      // block) they describe their block.
       case kind::NChan:
+        if (!DescribesRecording()) break;
         CloseSet(i);
         X.FChannelCounts.Add(i, S.TagInt(i));
         break;
       case kind::SFreq:
+        if (!DescribesRecording()) break;
         X.FSamplingFrequencies.Add(i, S.TagFloat(i));
         FSFreqSeen = true;
         break;
-      case kind::FirstSample: X.FFirstSamples.Add(i, S.TagInt(i)); break;
-      case kind::LastSample: X.FLastSamples.Add(i, S.TagInt(i)); break;
+      case kind::FirstSample:
+        if (DescribesRecording()) X.FFirstSamples.Add(i, S.TagInt(i));
+        break;
+      case kind::LastSample:
+        if (DescribesRecording()) X.FLastSamples.Add(i, S.TagInt(i));
+        break;
       case kind::AveSamples: FAveSamples = S.TagInt(i); break;
       case kind::FirstTime: X.FFirstTimes.Add(i, S.TagFloat(i)); break;
       case kind::ChInfo: SeeChannel(i); break;
-      case kind::DataBuffer: SeeBuffer(i); break;
-      case kind::DataSkip: X.FRaw.LastSkipTag = i; break;
+      case kind::DataBuffer: X.FRaw.Buffers.push_back(i); break;
+      case kind::DataSkip:
+        X.FRaw.LastSkipTag = i;
+        FSkipTags.push_back(i);
+        break;
       case kind::LowPass:
         if (X.FRaw.LowPass == 0.0) X.FRaw.LowPass = S.TagFloat(i);
         break;
@@ -156,7 +170,12 @@ class TRecordingIndex::TBuilder {
         FPerChannelEnded = true;
         break;
       case kind::AveData: SeeAverage(i); break;
-      case kind::MeasDate: X.FSubject.Dates.push_back(i); break;
+      case kind::MeasDate: SeeDate(i); break;
+      case kind::ChannelNameList:
+        if (!FOpen.empty() && X.FBlocks[static_cast<size_t>(FOpen.back())].Kind == block::BadChannelNames) {
+          FBadNameTags.push_back(i);
+        }
+        break;
       case kind::FirstName: X.FSubject.FirstName = i; break;
       case kind::MiddleName: X.FSubject.MiddleName = i; break;
       case kind::LastName: X.FSubject.LastName = i; break;
@@ -174,8 +193,50 @@ class TRecordingIndex::TBuilder {
 
   // --- blocks ---
 
+  void NoteInBlock(int32_t i, TBlockTags& block) {
+    switch (S.Tag(i).Kind) {
+      case kind::Comment:
+        if (block.Comment == kNoTag) block.Comment = i;
+        break;
+      case kind::Nave:
+        if (block.Nave == kNoTag) block.Nave = i;
+        break;
+      case kind::RefRole: block.RefRole = S.TagInt(i); break;
+      case kind::RefFileName: block.RefName = i; break;
+      default: break;
+    }
+  }
+
+  // Whether a tag here describes the recording: at top level or directly in
+  // a block of the measurement, its information, its data or its averages.
+  bool DescribesRecording() const {
+    if (FOpen.empty()) return true;
+    switch (X.FBlocks[static_cast<size_t>(FOpen.back())].Kind) {
+      case block::Meas:
+      case block::MeasInfo:
+      case block::RawData:
+      case block::ProcessedData:
+      case block::Evoked:
+      case block::Aspect:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  int32_t InnermostOpen(int32_t blockKind) const {
+    for (auto open = FOpen.rbegin(); open != FOpen.rend(); ++open) {
+      if (X.FBlocks[static_cast<size_t>(*open)].Kind == blockKind) return *open;
+    }
+    return -1;
+  }
+
   void OpenBlock(int32_t i) {
     X.FBlocks.push_back({S.TagInt(i), i, kNoTag, FOpen.empty() ? -1 : FOpen.back()});
+    FBlockTags.emplace_back();
+    if (X.FBlocks.back().Kind == block::BemSurf) {
+      FBlockTags.back().Surface = ++X.FBem.SurfaceCount;
+    }
     FOpen.push_back(static_cast<int32_t>(X.FBlocks.size()) - 1);
     if (X.FBlocks.back().Kind == block::Evoked) ++FEvokedOpen;
   }
@@ -203,39 +264,53 @@ class TRecordingIndex::TBuilder {
     }
     float factor = static_cast<float>(info.UnitFactor());
     factor *= static_cast<float>(info.Cal);
-    if (info.IsFineCoil()) factor *= 100.0f;
+    if (info.IsFieldInTesla()) factor *= 100.0f;
     c.FactorsByScan[info.ScanNo].emplace_back(i, factor);
   }
 
   // --- raw data ---
 
-  void SeeBuffer(int32_t i) {
+  // The count the file gives for the recording where no tag gives one
+  // before: its first count, or the number of channel records taken.
+  void FinishChannelCount() {
+    if (!X.FChannelCounts.Empty()) {
+      X.FDefaultChannelCount = X.FChannelCounts.All().front().second;
+    } else if (!X.FChannels.Taken.empty()) {
+      X.FDefaultChannelCount = static_cast<int32_t>(X.FChannels.Taken.size());
+    }
+  }
+
+  // The buffers' checks need the channel count in force at each, which a
+  // count after them may decide.
+  void CheckBuffers() {
     TRawData& raw = X.FRaw;
-    raw.Buffers.push_back(i);
-    if (!raw.Refusal.empty()) return;
-    const TTagEntry& e = S.Tag(i);
-    const int32_t channels = X.ChannelCountAt(i);
-    const std::string where = "cannot convert " + S.FileName() + ": data buffer at byte " + std::to_string(e.Position);
-    const unsigned width = SampleWidth(e.Type);
-    if (channels <= 0) {
-      raw.Refusal = where + " follows a channel count of " + std::to_string(channels);
-    } else if (width == 0) {
-      raw.Refusal = where + " holds samples of data type " + std::to_string(e.Type) +
-                    "; only types 2, 16 (16-bit), 3 (32-bit), 4 (float) and 5 (double) can be stored";
-    } else if (int64_t{channels} + 1 > kMaxCalibratedChannels) {
-      raw.Refusal = where + " follows a channel count of " + std::to_string(channels) +
-                    ", more than can be calibrated";
-    } else if (raw.Buffers.size() == 1) {
-      raw.Channels = channels;
-      raw.SampleType = e.Type;
-      raw.Width = width;
-      raw.SFreq = X.SamplingFrequencyAt(i);
-    } else if (e.Type != raw.SampleType && !(width == 2 && raw.Width == 2)) {
-      raw.Refusal = where + " holds samples of data type " + std::to_string(e.Type) +
-                    " while earlier buffers hold type " + std::to_string(raw.SampleType);
-    } else if (channels != raw.Channels) {
-      raw.Refusal = where + " has " + std::to_string(channels) + " channels while earlier buffers have " +
-                    std::to_string(raw.Channels);
+    for (size_t k = 0; k < raw.Buffers.size() && raw.Refusal.empty(); ++k) {
+      const int32_t i = raw.Buffers[k];
+      const TTagEntry& e = S.Tag(i);
+      const int32_t channels = X.ChannelCountAt(i);
+      const std::string where =
+          "cannot convert " + S.FileName() + ": data buffer at byte " + std::to_string(e.Position);
+      const unsigned width = SampleBytes(e.Type);
+      if (channels <= 0) {
+        raw.Refusal = where + " follows a channel count of " + std::to_string(channels);
+      } else if (width == 0) {
+        raw.Refusal = where + " holds samples of data type " + std::to_string(e.Type) +
+                      "; only types 2, 16 (16-bit), 3 (32-bit), 4 (float) and 5 (double) can be stored";
+      } else if (int64_t{channels} + 1 > kMaxCalibratedChannels) {
+        raw.Refusal = where + " follows a channel count of " + std::to_string(channels) +
+                      ", more than can be calibrated";
+      } else if (k == 0) {
+        raw.Channels = channels;
+        raw.SampleType = e.Type;
+        raw.Width = width;
+        raw.SFreq = X.SamplingFrequencyAt(i);
+      } else if (e.Type != raw.SampleType && !(width == 2 && raw.Width == 2)) {
+        raw.Refusal = where + " holds samples of data type " + std::to_string(e.Type) +
+                      " while earlier buffers hold type " + std::to_string(raw.SampleType);
+      } else if (channels != raw.Channels) {
+        raw.Refusal = where + " has " + std::to_string(channels) + " channels while earlier buffers have " +
+                      std::to_string(raw.Channels);
+      }
     }
   }
 
@@ -275,7 +350,7 @@ class TRecordingIndex::TBuilder {
       SeeMatrixEpoch(i);
       return;
     }
-    const int32_t channels = X.FChannelCounts.At(i).value_or(0);
+    const int32_t channels = AveragedChannelCount(i);
     if (FPerChannelEnded || channels <= 0 || channels >= kMaxColumns) return;
     const bool short_form = FAveSamples == 0;
     const int64_t held = ValuesHeld(i, short_form);
@@ -284,10 +359,24 @@ class TRecordingIndex::TBuilder {
       FSet = TAverage{};
       FSet.Channels = channels;
       FSet.Rows = std::min<int64_t>(held, kMaxColumns);
+      PlaceAverage(FSet);
     }
     AddFiller(FSet.Rows - std::min(held, FSet.Rows));
     FSet.Given.push_back({i, short_form});
     if (static_cast<int64_t>(FSet.Given.size()) == FSet.Channels) CloseSet(i + 1);
+  }
+
+  // The channel count of averaged data at tag i: the recording's count in
+  // force, or where the file gives none, the channel records taken so far.
+  int32_t AveragedChannelCount(int32_t i) const {
+    return X.FChannelCounts.At(i).value_or(static_cast<int32_t>(X.FChannels.Taken.size()));
+  }
+
+  // Where an average belongs: its evoked block and aspect, whose comment and
+  // number of averages it takes when the walk is done.
+  void PlaceAverage(TAverage& average) const {
+    average.EvokedBlock = InnermostOpen(block::Evoked);
+    average.AspectBlock = InnermostOpen(block::Aspect);
   }
 
   // The values tag i holds as far as the file reaches.
@@ -320,7 +409,7 @@ class TRecordingIndex::TBuilder {
   void SeeMatrixEpoch(int32_t i) {
     TAverages& averages = X.FAverages;
     const TTagEntry& e = S.Tag(i);
-    const int32_t channels = X.FChannelCounts.At(i).value_or(0);
+    const int32_t channels = AveragedChannelCount(i);
     const std::string where = "cannot convert " + S.FileName() + ": the averaged matrix at byte " +
                               std::to_string(e.Position);
     auto refuse = [&](const std::string& why) {
@@ -359,11 +448,16 @@ class TRecordingIndex::TBuilder {
     average.Rows = samples;
     average.Timing = X.AverageTimingAt(i);
     average.MatrixTag = i;
+    PlaceAverage(average);
     averages.List.push_back(std::move(average));
   }
 
   void FinishAverages() {
     TAverages& averages = X.FAverages;
+    for (TAverage& average : averages.List) {
+      if (average.EvokedBlock >= 0) average.CommentTag = FBlockTags[static_cast<size_t>(average.EvokedBlock)].Comment;
+      if (average.AspectBlock >= 0) average.CountTag = FBlockTags[static_cast<size_t>(average.AspectBlock)].Nave;
+    }
     if (!averages.Refusal.empty()) return;
     if (FFillerBytes > OutputBound(X.FFileSize)) {
       averages.Refusal = "cannot convert " + S.FileName() + ": its averaged channels would be completed with " +
@@ -394,7 +488,10 @@ class TRecordingIndex::TBuilder {
                     std::to_string(S.DataBytesInFile(i)));
     }
     const int64_t value_bytes = int64_t{e.Size} - fifftype::MatrixTrailerBytes;
-    TBemPart part{i, e.Kind, 3, static_cast<int32_t>(value_bytes / 12)};
+    TBemPart part{i, e.Kind, 3, static_cast<int32_t>(value_bytes / 12), 0};
+    if (const int32_t surface = InnermostOpen(block::BemSurf); surface >= 0) {
+      part.Surface = FBlockTags[static_cast<size_t>(surface)].Surface;
+    }
     if (e.Kind == kind::BemPotSolution) {
       S.SetPosition(S.DataPosition(i) + value_bytes);
       part.Rows = S.ReadInt();
@@ -460,6 +557,78 @@ class TRecordingIndex::TBuilder {
     }
   }
 
+  // --- dates, bad channels, references ---
+
+  // A measurement date is two integers (seconds and microseconds); a tag of
+  // another type under its kind is something else (an origin time of
+  // annotations, in doubles) and no date.
+  void SeeDate(int32_t i) {
+    const TTagEntry& e = S.Tag(i);
+    if (e.Type != fifftype::Int) return;
+    const int64_t held = S.DataBytesInFile(i);
+    if (held >= kDateBytes) {
+      X.FSubject.Dates.push_back(i);
+      return;
+    }
+    X.FWarnings.push_back(S.FileName() + ": the measurement date at byte " + std::to_string(e.Position) +
+                          " holds " + std::to_string(held) + " of the " + std::to_string(kDateBytes) +
+                          " bytes of a date: it is left out");
+  }
+
+  // The names of the bad-channel list, separated by ":", and where each
+  // stands among the channels taken (counted from 1).
+  void FinishBadNames() {
+    TBadChannels& bad = X.FBad;
+    for (const int32_t i : FBadNameTags) {
+      if (S.DataBytesInFile(i) > kMaxNameListBytes) {
+        X.FWarnings.push_back(S.FileName() + ": the bad-channel name list at byte " +
+                              std::to_string(S.Tag(i).Position) + " holds " + std::to_string(S.DataBytesInFile(i)) +
+                              " bytes, far more than any list of channel names: it is left out");
+        continue;
+      }
+      const std::string list = S.TagText(i);
+      for (size_t from = 0; from <= list.size();) {
+        const size_t colon = std::min(list.find(':', from), list.size());
+        if (colon > from) bad.Names.push_back(list.substr(from, colon - from));
+        from = colon + 1;
+      }
+    }
+    const TChannels& channels = X.FChannels;
+    for (const std::string& name : bad.Names) {
+      for (size_t k = 0; k < channels.Taken.size(); ++k) {
+        if (channels.Records[static_cast<size_t>(channels.Taken[k])].Info.FullName == name) {
+          bad.NamePositions.push_back(static_cast<int32_t>(k) + 1);
+        }
+      }
+    }
+  }
+
+  // The file the recording continues in, where a reference names it.
+  void FinishReferences() {
+    for (size_t b = 0; b < X.FBlocks.size(); ++b) {
+      const TBlockTags& tags = FBlockTags[b];
+      if (X.FBlocks[b].Kind != block::Ref || tags.RefRole != refrole::NextFile || tags.RefName == kNoTag) continue;
+      X.FRaw.NextFile = S.TagText(tags.RefName);
+      return;
+    }
+  }
+
+  // A skip stands for buffers that were not stored: as many samples as the
+  // buffer after it holds (the one before it at the end), times its value.
+  void FinishSkips() {
+    TRawData& raw = X.FRaw;
+    if (!raw.Refusal.empty()) return;
+    for (const int32_t skip : FSkipTags) {
+      const int32_t buffers = S.TagInt(skip);
+      const auto next = std::lower_bound(raw.Buffers.begin(), raw.Buffers.end(), skip);
+      if (buffers <= 0 || raw.Buffers.empty()) continue;
+      const int32_t neighbour = next != raw.Buffers.end() ? *next : raw.Buffers.back();
+      int64_t before = 0;
+      for (auto k = raw.Buffers.begin(); k != next; ++k) before += raw.SamplesIn(S.DataBytesInFile(*k));
+      raw.Skips.push_back({skip, buffers, buffers * raw.SamplesIn(S.DataBytesInFile(neighbour)), before});
+    }
+  }
+
   // --- the end of the file ---
 
   // Tags follow each other without gaps, so only the last one can run past
@@ -474,6 +643,9 @@ class TRecordingIndex::TBuilder {
   TTagSource& S;
 
   std::vector<int32_t> FOpen;  // the open blocks, innermost last
+  std::vector<TBlockTags> FBlockTags;
+  std::vector<int32_t> FSkipTags;
+  std::vector<int32_t> FBadNameTags;
   int FEvokedOpen = 0;
   int32_t FHighestScan = 0;
   bool FSFreqSeen = false;

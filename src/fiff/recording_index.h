@@ -105,6 +105,17 @@ struct TRawData {
   double LowPass = 0.0;
   double HighPass = 0.0;
   int32_t LastSkipTag = kNoTag;
+  // The data skips: buffers that were not stored, as samples missing per
+  // channel after the samples the buffers before the skip hold.
+  struct TSkip {
+    int32_t Tag = kNoTag;
+    int32_t Buffers = 0;
+    int64_t Missing = 0;
+    int64_t After = 0;
+  };
+  std::vector<TSkip> Skips;
+  // The file the recording continues in (a split recording); empty when none.
+  std::string NextFile;
 
   bool HasData() const { return !Buffers.empty(); }
   // Whole samples per channel in bytes of sample data.
@@ -137,6 +148,12 @@ struct TAverage {
   TAverageTiming Timing;                // in force when the average is complete
   std::vector<TAveragedChannel> Given;  // per-channel form: the channels given, in column order
   int32_t MatrixTag = kNoTag;           // matrix form: channels x rows singles, a channel after another
+  // The evoked block and the aspect it lies in (-1: none), and their comment
+  // and number of averages.
+  int32_t EvokedBlock = -1;
+  int32_t AspectBlock = -1;
+  int32_t CommentTag = kNoTag;
+  int32_t CountTag = kNoTag;
 };
 
 struct TAverages {
@@ -152,11 +169,20 @@ struct TBemPart {
   int32_t Kind = 0;
   int32_t Rows = 0;
   int32_t Columns = 0;
+  int32_t Surface = 0;  // the surface block it lies in, counted from 1 in file order; 0 for none
 };
 
 struct TBem {
   std::vector<TBemPart> Parts;  // in file order
+  int32_t SurfaceCount = 0;     // the surface blocks
   std::string Refusal;
+};
+
+// The bad channels a list of names gives (as later analysis software writes
+// them), and where each stands among the channels taken, counted from 1.
+struct TBadChannels {
+  std::vector<std::string> Names;
+  std::vector<int32_t> NamePositions;
 };
 
 // One MRI slice (a pixel-data tag) and the width and height the images take
@@ -227,7 +253,10 @@ class TRecordingIndex {
   // The channel count and sampling frequency in force at a tag.
   const TValuesInForce<int32_t>& ChannelCounts() const { return FChannelCounts; }
   const TValuesInForce<double>& SamplingFrequencies() const { return FSamplingFrequencies; }
-  int32_t ChannelCountAt(int32_t tag) const { return FChannelCounts.At(tag).value_or(1); }
+  // The channel count at a tag: the last count of the recording before it;
+  // before the first, the first; where the file gives none, the number of
+  // channel records taken (1 without any).
+  int32_t ChannelCountAt(int32_t tag) const { return FChannelCounts.At(tag).value_or(FDefaultChannelCount); }
   double SamplingFrequencyAt(int32_t tag) const { return FSamplingFrequencies.At(tag).value_or(1.0); }
   // The timing of averaged data in force at a tag: the first and last
   // sample, the sampling frequency and the time of the first sample.
@@ -244,8 +273,10 @@ class TRecordingIndex {
   const TBem& Bem() const { return FBem; }
   const TMri& Mri() const { return FMri; }
   const TSubject& Subject() const { return FSubject; }
-  // The bad-channel tags (kind 220), in file order.
+  // The bad-channel tags (kind 220), in file order, and the bad channels a
+  // name list gives.
   const std::vector<int32_t>& BadChannelTags() const { return FBadChannelTags; }
+  const TBadChannels& BadChannelNames() const { return FBad; }
   // Whether tag i holds a measurement date.
   bool IsMeasurementDate(int32_t tag) const;
 
@@ -265,6 +296,7 @@ class TRecordingIndex {
   std::vector<TBlock> FBlocks;
   std::vector<int32_t> FBlockOfTag;
   TValuesInForce<int32_t> FChannelCounts;
+  int32_t FDefaultChannelCount = 1;
   TValuesInForce<double> FSamplingFrequencies;
   TValuesInForce<int32_t> FFirstSamples;
   TValuesInForce<int32_t> FLastSamples;
@@ -279,6 +311,7 @@ class TRecordingIndex {
   TMri FMri;
   TSubject FSubject;
   std::vector<int32_t> FBadChannelTags;
+  TBadChannels FBad;
   int32_t FCutShortTag = kNoTag;
   std::vector<std::string> FWarnings;
 };

@@ -1,5 +1,7 @@
 #include "fiff/records.h"
 
+#include <algorithm>
+
 #include "fiff/codes.h"
 #include "fiff/tag_kinds.h"
 #include "fiff/tag_source.h"
@@ -26,17 +28,45 @@ double Single(const uint8_t* p) { return static_cast<double>(LoadBEFloat(p)); }
 
 }  // namespace
 
+unsigned SampleBytes(int32_t dataType) {
+  switch (dataType) {
+    case fifftype::Short:
+    case fifftype::DauPack16:
+      return 2;
+    case fifftype::Int:
+    case fifftype::Float:
+      return 4;
+    case fifftype::Double:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 double TChannelInfo::UnitFactor() const {
   if (Kind == chkind::Meg) return 1e13;
   if (Kind == chkind::Eeg) return 1e6;
   return 1.0;
 }
 
-bool TChannelInfo::IsFineCoil() const { return CoilType >= coil::FineFirst && CoilType <= coil::FineLast; }
+bool TChannelInfo::IsPlanarGradiometer() const {
+  return Kind == chkind::Meg && CoilType >= coil::PlanarFirst && CoilType <= coil::PlanarLast;
+}
+
+bool TChannelInfo::IsMagnetometer() const {
+  return Kind == chkind::Meg && CoilType >= coil::MagnetometerFirst && CoilType <= coil::MagnetometerLast;
+}
+
+// Magnetometer coil types count whatever channel kind the record gives, as
+// they always have.
+bool TChannelInfo::IsFieldInTesla() const {
+  const bool magnetometer_coil = CoilType >= coil::MagnetometerFirst && CoilType <= coil::MagnetometerLast;
+  return magnetometer_coil || (Kind == chkind::Meg && Unit == unit::Tesla);
+}
 
 double TChannelInfo::CalibrationFactor() const {
   double value = UnitFactor() * Range * Cal;
-  if (IsFineCoil()) value *= 100;
+  if (IsFieldInTesla()) value *= 100;
   return value;
 }
 
@@ -55,7 +85,11 @@ TChannelInfo ReadChannelInfo(TTagSource& source, int32_t i) {
   c.Cal = Single(b + 16);
   c.CoilType = Int(b + 20);
   for (int j = 0; j < TChannelInfo::kLocationValues; ++j) c.Loc[j] = Single(b + 24 + 4 * j);
+  c.Unit = Int(b + 72);
   AppendPrintable(c.Name, b + 80, TChannelInfo::kNameBytes);
+  const uint8_t* name = b + 80;
+  const uint8_t* name_end = b + TChannelInfo::kBytes;
+  AppendPrintable(c.FullName, name, static_cast<size_t>(std::find(name, name_end, uint8_t{0}) - name));
   return c;
 }
 

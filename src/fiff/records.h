@@ -21,15 +21,21 @@ struct TChannelInfo {
   double Cal = 0;
   int32_t CoilType = 0;   // coil::
   double Loc[kLocationValues] = {};
+  int32_t Unit = 0;       // unit:: of its values
   std::string Name;       // the first 8 name bytes, characters 32 to 127 only
+  std::string FullName;   // the whole name field up to its first NUL, characters 32 to 127 only
 
   // 1e13 for MEG, 1e6 for EEG, 1 for every other channel kind: the factor
-  // that gives fT (fT/cm) and µV.
+  // that gives fT/cm and µV.
   double UnitFactor() const;
-  // Coil types recorded a hundred times finer (3021 to 3023).
-  bool IsFineCoil() const;
+  bool IsPlanarGradiometer() const;
+  bool IsMagnetometer() const;
+  // Whether the values are fields in tesla (magnetometers, and MEG channels
+  // of other systems measured in tesla), shown in fT: a hundred times the
+  // factor of gradients in tesla per metre, shown in fT/cm.
+  bool IsFieldInTesla() const;
   // The factor that turns a raw sample into a physical value:
-  // unit factor × range × calibration, × 100 for the fine coils.
+  // unit factor × range × calibration, × 100 for fields in tesla.
   double CalibrationFactor() const;
 };
 
@@ -65,6 +71,10 @@ struct TIdentifier {
   int32_t Machine2 = 0;
   int32_t Seconds = 0;
 };
+
+// Bytes per sample of a data buffer of a data type (2, 4 or 8); 0 for types
+// whose samples are not stored as they are.
+unsigned SampleBytes(int32_t dataType);
 
 // Decoded from the data of tag i (the record's bytes from the tag's first
 // data byte, whatever its size word says).

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "fiff/codes.h"
+#include "fiff/records.h"
 #include "fiff/tag_kinds.h"
 #include "platform/format.h"
 
@@ -145,8 +146,8 @@ class TSummary {
       const TChannelInfo& channel = X.Channels().Records[static_cast<size_t>(r)].Info;
       const bool meg = channel.Kind == chkind::Meg;
       if (meg && channel.CoilType == coil::Nm122) ++nm122;
-      else if (meg && channel.CoilType == coil::Planar) ++pla;
-      else if (meg && channel.CoilType == coil::Magnetometer) ++mag;
+      else if (channel.IsPlanarGradiometer()) ++pla;
+      else if (channel.IsMagnetometer()) ++mag;
       else if (channel.Kind == chkind::Eeg) ++eeg;
       else if (channel.Kind == chkind::Stim) ++sti;
       else if (channel.Kind == chkind::Dipole) ++dip;
@@ -169,7 +170,7 @@ class TSummary {
 
   // Each bad-channel tag fills the table from its first slot; an entry that
   // is not -1 marks the channel at that position (counted from 1). Entries
-  // beyond the table are ignored.
+  // beyond the table are ignored. The channels a name list gives join them.
   std::string BadPositions() {
     std::array<int32_t, kBadChannelSlots> bad;
     bad.fill(kBadChannelUnused);
@@ -178,10 +179,14 @@ class TSummary {
       F.SeekData(i);
       for (int64_t j = 0; j < n; ++j) bad[static_cast<size_t>(j)] = F.ReadInt();
     }
-    std::string list;
+    std::vector<int32_t> positions = X.BadChannelNames().NamePositions;
     for (size_t j = 0; j < bad.size() && bad[j] != kBadChannelUnused; ++j) {
-      if (bad[j] != kGoodChannel) list += std::to_string(j + 1) + " ";
+      if (bad[j] != kGoodChannel) positions.push_back(static_cast<int32_t>(j) + 1);
     }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    std::string list;
+    for (const int32_t position : positions) list += std::to_string(position) + " ";
     return list;
   }
 
@@ -194,7 +199,9 @@ class TSummary {
       // to count.
       const int32_t channels = X.ChannelCountAt(i);
       if (channels <= 0) continue;
-      samples += F.DataBytesInFile(i) / (2 * int64_t{channels});
+      // Types whose samples cannot be stored count two bytes a sample.
+      const unsigned width = std::max(SampleBytes(F.Tag(i).Type), 2u);
+      samples += F.DataBytesInFile(i) / (width * int64_t{channels});
       data_freq = X.SamplingFrequencyAt(i);
     }
     if (samples == 0) return;

@@ -109,6 +109,12 @@ inline constexpr int32_t ProjVectorNo = 3412;   // integer
 inline constexpr int32_t ProjVectors = 3415;    // matrix of singles
 inline constexpr int32_t ProjChNameList = 3417; // only its place in the file matters
 
+// Files and their links
+inline constexpr int32_t RefRole = 115;         // integer: what a referenced file is to this one
+inline constexpr int32_t RefFileName = 118;     // text: the referenced file's name
+
+// Lists written by later analysis software
+inline constexpr int32_t ChannelNameList = 3507;  // text: channel names separated by ":"
 }  // namespace quorvel::kind
 
 namespace quorvel::fifftype {
@@ -157,6 +163,8 @@ inline constexpr int32_t Void = 114;
 inline constexpr int32_t Events = 115;
 inline constexpr int32_t Index = 116;
 inline constexpr int32_t DacqPars = 117;
+inline constexpr int32_t Ref = 118;           // a reference to another file
+inline constexpr int32_t HpiSubsystem = 121;
 inline constexpr int32_t Mri = 200;
 inline constexpr int32_t MriSet = 201;
 inline constexpr int32_t MriSlice = 202;
@@ -170,6 +178,7 @@ inline constexpr int32_t BemSurf = 311;
 inline constexpr int32_t XfitAux = 312;
 inline constexpr int32_t XfitProj = 313;
 inline constexpr int32_t XfitProjItem = 314;
+inline constexpr int32_t BadChannelNames = 359;  // the bad channels, as a name list
 inline constexpr int32_t VolInfo = 400;
 inline constexpr int32_t Root = 999;
 
@@ -190,13 +199,26 @@ namespace quorvel::coil {
 
 // Coil types inside a channel information record (data offset 20).
 inline constexpr int32_t Nm122 = 2;            // MEG channels of the 122-channel system
-inline constexpr int32_t Planar = 3012;        // planar gradiometer
+// Planar gradiometers and magnetometers of the systems in use, each an
+// inclusive range of types (3012 and 3022 the classic ones, 3024 what most
+// systems record today).
+inline constexpr int32_t Planar = 3012;
 inline constexpr int32_t Magnetometer = 3022;
-// Coil types recorded a hundred times finer, inclusive range.
-inline constexpr int32_t FineFirst = 3021;
-inline constexpr int32_t FineLast = 3023;
+inline constexpr int32_t MagnetometerT3 = 3024;
+inline constexpr int32_t PlanarFirst = 3011;
+inline constexpr int32_t PlanarLast = 3015;
+inline constexpr int32_t MagnetometerFirst = 3021;
+inline constexpr int32_t MagnetometerLast = 3025;
 
 }  // namespace quorvel::coil
+
+namespace quorvel::unit {
+
+// Units of a channel's values (data offset 72 of its record).
+inline constexpr int32_t Tesla = 112;
+inline constexpr int32_t TeslaPerMetre = 201;
+
+}  // namespace quorvel::unit
 
 namespace quorvel::point {
 
@@ -221,6 +243,13 @@ inline constexpr int32_t MriSlice = 6;
 inline constexpr int32_t MriDisplay = 7;
 
 }  // namespace quorvel::frame
+
+namespace quorvel::refrole {
+
+// Roles of a referenced file.
+inline constexpr int32_t NextFile = 2;  // the recording continues there
+
+}  // namespace quorvel::refrole
 
 namespace quorvel::subject {
 

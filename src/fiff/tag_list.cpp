@@ -114,7 +114,9 @@ class TTagLister {
       case kind::NChan: line += "ch = " + Int(); break;
       case kind::SFreq: line += "sfreq = " + S3(); break;
       case kind::DataPack: line += "data pack = " + Int(); break;
-      case kind::MeasDate: line += "meas = " + F.SecondsDateText(); break;
+      case kind::MeasDate:
+        if (X.IsMeasurementDate(i)) line += "meas = " + F.SecondsDateText();
+        break;
       case kind::Nave: line += "nave = " + Int(); break;
       case kind::FirstSample: line += "First sample = " + Int(); break;
       case kind::LastSample: line += "Last sample = " + Int(); break;
@@ -263,7 +265,7 @@ class TTagLister {
   }
 
   TTagSource& F;
-  [[maybe_unused]] const TRecordingIndex& X;
+  const TRecordingIndex& X;
   TLineOut& FOut;
   int64_t FRun = 0;      // tags of the current folded run; restarts at each block start
   int64_t FChData = -1;  // channel-data tags since the last MaxFilter setting

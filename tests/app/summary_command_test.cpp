@@ -35,10 +35,10 @@ std::string LogText(const std::string& path) {
 class SummaryCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TFiffBuilder().Int(kind::MeasDate, 0).Text(kind::FirstName, "Ann").NChan(1).ShortBuffer({1}).WriteTo(
+    TFiffBuilder().MeasDate(0).Text(kind::FirstName, "Ann").NChan(1).ShortBuffer({1}).WriteTo(
         Dir.File("a.fif"));
     TFiffBuilder().Int(kind::BemSurfId, 1).WriteTo(Dir.File("b.fif"));
-    TFiffBuilder(false).Int(kind::MeasDate, 0).WriteTo(Dir.File("plain.dat"));
+    TFiffBuilder(false).MeasDate(0).WriteTo(Dir.File("plain.dat"));
   }
   TTempDir Dir;
 };

@@ -145,7 +145,9 @@ TEST(AveragedResponses, TwoSixteenBitSetsOf306Channels) {
     }
   }
   const auto vars = Convert(b).Vars;
-  EXPECT_EQ(VarNames(vars), "ChInform ave_0001 ave_0002 ChanName");
+  EXPECT_EQ(VarNames(vars), "ChInform ave_0001 ave_0002 AveNames AveCount ChanName");
+  // Per-channel sets outside evoked blocks name no condition.
+  EXPECT_EQ(Only(vars, "AveNames").Cells, (std::vector<std::string>{"", ""}));
   for (int set = 0; set < 2; ++set) {
     const TMatVar& ave = Only(vars, set == 0 ? "ave_0001" : "ave_0002");
     ExpectShape(ave, MAT_C_DOUBLE, {kSamples, kChannels + 1});
@@ -252,14 +254,22 @@ TEST(AveragedResponses, MatrixFormConditionsInsideEvokedBlocks) {
   BlockStart(b, block::HpiResult);
   b.Float(kind::HpiGoodnessLimit, 0.98f);
   BlockEnd(b, block::HpiResult);
+  // A projection item after the channel records, with a count of its own:
+  // it describes the item, not the recording.
+  BlockStart(b, block::XfitProj);
+  BlockStart(b, block::XfitProjItem);
+  b.NChan(2).SFreq(1);
+  BlockEnd(b, block::XfitProjItem);
+  BlockEnd(b, block::XfitProj);
   BlockEnd(b, block::MeasInfo);
   BlockStart(b, block::ProcessedData);
   const auto value = [](int condition, int32_t c, int32_t j) { return static_cast<float>(condition * 100 + 10 * c + j); };
   for (int condition = 0; condition < 2; ++condition) {
     BlockStart(b, block::Evoked);
+    b.Text(kind::Comment, condition == 0 ? "Left auditory" : "Right visual");
     b.Int(kind::FirstSample, condition == 0 ? -2 : 10).Int(kind::LastSample, condition == 0 ? 2 : 14);
     BlockStart(b, block::Aspect);
-    b.Int(kind::Nave, 40);
+    b.Int(kind::Nave, condition == 0 ? 40 : 38);
     std::vector<float> values;  // a row per channel
     for (int32_t c = 0; c < kChannels; ++c) {
       for (int32_t j = 0; j < kSamples; ++j) values.push_back(value(condition, c, j));
@@ -272,7 +282,9 @@ TEST(AveragedResponses, MatrixFormConditionsInsideEvokedBlocks) {
   BlockEnd(b, block::Meas);
 
   const auto vars = Convert(b).Vars;
-  EXPECT_EQ(VarNames(vars), "ChInform ave_0001 ave_0002 ChanName");
+  EXPECT_EQ(VarNames(vars), "ChInform ave_0001 ave_0002 AveNames AveCount ChanName");
+  EXPECT_EQ(Only(vars, "AveNames").Cells, (std::vector<std::string>{"Left auditory", "Right visual"}));
+  EXPECT_EQ(Only(vars, "AveCount").Values, (std::vector<double>{40, 38}));
   for (int condition = 0; condition < 2; ++condition) {
     const TMatVar& ave = Only(vars, condition == 0 ? "ave_0001" : "ave_0002");
     ExpectShape(ave, MAT_C_DOUBLE, {kSamples, kChannels + 1});

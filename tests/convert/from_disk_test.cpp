@@ -31,7 +31,7 @@ TFiffBuilder FullRecording() {
   TFiffBuilder b;
   b.Text(206, "proj").Tag(3417, 10, {'A'}).Floats(3415, {0.5f, 0.25f, 0, 0, 0});
   AddChannels(b, 3, 100.0f);
-  b.Ints(220, {-1, 2}).Int(204, 1098330000).Text(401, "Ann").Text(403, "Smith").Int(404, 2440000).Int(405, 2);
+  b.Ints(220, {-1, 2}).MeasDate(1098330000).Text(401, "Ann").Text(403, "Smith").Int(404, 2440000).Int(405, 2);
   b.Tag(215, 0, {});
   std::vector<uint8_t> point;
   for (int32_t v : {1, 1}) TFiffBuilder::PutBE32(point, static_cast<uint32_t>(v));

@@ -69,7 +69,7 @@ std::vector<uint8_t> TransformTag(int32_t from, int32_t to, float first) {
 TEST(MeasurementVariablesTest, OrderOfVariablesInAConvertedFile) {
   TFiffBuilder b;
   b.Text(kind::FirstName, "Ann").Text(kind::LastName, "Lee").Int(kind::Sex, 2);
-  b.Int(kind::BirthDay, 2440661).Int(kind::MeasDate, 1110844800);
+  b.Int(kind::BirthDay, 2440661).MeasDate(1110844800);
   b.Tag(kind::CoordTrans, 35, TransformTag(frame::Head, frame::Mri, 0));
   b.Tag(kind::CoordTrans, 35, TransformTag(frame::Device, frame::Head, 0));
   b.Tag(kind::HpiSlopes, 4, {}).Floats(kind::DigPoint, {0, 0, 1, 2, 3});
@@ -248,7 +248,7 @@ TEST(TransformationsTest, ThreeByEightLayout) {
 // --- examination date and examinee ---
 
 TEST(ExamDateTest, OnePerDateTag) {
-  const auto vars = Convert(TFiffBuilder().Int(kind::MeasDate, 1098330000).Int(kind::MeasDate, -32400));
+  const auto vars = Convert(TFiffBuilder().MeasDate(1098330000).MeasDate(-32400));
   const auto dates = VarsNamed(vars, "ExamDate");
   ASSERT_EQ(dates.size(), 2u);
   EXPECT_EQ(dates[0].ClassType, MAT_C_CHAR);
@@ -288,32 +288,32 @@ TFiffBuilder Person() { return TFiffBuilder().Text(kind::FirstName, "John").Text
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExamineeTest,
     ::testing::Values(
-        TExamineeCase{"Age34", Person().Int(kind::BirthDay, kJulian19700615).Int(kind::Sex, 1).Int(kind::MeasDate, kMeasured20050614),
+        TExamineeCase{"Age34", Person().Int(kind::BirthDay, kJulian19700615).Int(kind::Sex, 1).MeasDate(kMeasured20050614),
                       "John Doe(34YM)"},
-        TExamineeCase{"Age35", Person().Int(kind::MeasDate, kMeasured20050615).Int(kind::Sex, 1).Int(kind::BirthDay, kJulian19700615),
+        TExamineeCase{"Age35", Person().MeasDate(kMeasured20050615).Int(kind::Sex, 1).Int(kind::BirthDay, kJulian19700615),
                       "John Doe(35YM)"},
         TExamineeCase{"FemaleMiddleName",
                       Person().Text(kind::MiddleName, "Q").Int(kind::Sex, 2).Int(kind::BirthDay, kJulian19700615)
-                          .Int(kind::MeasDate, kMeasured20050615),
+                          .MeasDate(kMeasured20050615),
                       "John Q Doe(35YF)"},
-        TExamineeCase{"OtherSexCode", Person().Int(kind::Sex, 9).Int(kind::BirthDay, kJulian19700615).Int(kind::MeasDate, kMeasured20050615),
+        TExamineeCase{"OtherSexCode", Person().Int(kind::Sex, 9).Int(kind::BirthDay, kJulian19700615).MeasDate(kMeasured20050615),
                       "John Doe(35Y?)"},
-        TExamineeCase{"BirthdayWithoutSex", Person().Int(kind::BirthDay, kJulian19700615).Int(kind::MeasDate, kMeasured20050615),
+        TExamineeCase{"BirthdayWithoutSex", Person().Int(kind::BirthDay, kJulian19700615).MeasDate(kMeasured20050615),
                       "John Doe(35Y)"},
         TExamineeCase{"LastValuesWin",
-                      Person().Int(kind::Sex, 2).Int(kind::MeasDate, 0).Text(kind::FirstName, "Jo").Int(kind::Sex, 1)
-                          .Int(kind::BirthDay, kJulian19700615).Int(kind::MeasDate, kMeasured20050615),
+                      Person().Int(kind::Sex, 2).MeasDate(0).Text(kind::FirstName, "Jo").Int(kind::Sex, 1)
+                          .Int(kind::BirthDay, kJulian19700615).MeasDate(kMeasured20050615),
                       "Jo Doe(35YM)"},
-        TExamineeCase{"NamesOnly", Person().Int(kind::MeasDate, kMeasured20050615), "John Doe"},
-        TExamineeCase{"SexWithoutBirthday", Person().Int(kind::Sex, 1).Int(kind::MeasDate, kMeasured20050615), "John Doe"},
+        TExamineeCase{"NamesOnly", Person().MeasDate(kMeasured20050615), "John Doe"},
+        TExamineeCase{"SexWithoutBirthday", Person().Int(kind::Sex, 1).MeasDate(kMeasured20050615), "John Doe"},
         TExamineeCase{"BirthdayWithoutMeasurement", Person().Int(kind::Sex, 1).Int(kind::BirthDay, kJulian19700615), "John Doe"},
-        TExamineeCase{"UnknownBirthday", Person().Int(kind::Sex, 1).Int(kind::BirthDay, 0).Int(kind::MeasDate, kMeasured20050615),
+        TExamineeCase{"UnknownBirthday", Person().Int(kind::Sex, 1).Int(kind::BirthDay, 0).MeasDate(kMeasured20050615),
                       "John Doe"},
         // Measured in January 1970, born in June 1970: an age of -1 is left out.
-        TExamineeCase{"AgeMinusOne", Person().Int(kind::BirthDay, kJulian19700615).Int(kind::MeasDate, 0).Int(kind::Sex, 1),
+        TExamineeCase{"AgeMinusOne", Person().Int(kind::BirthDay, kJulian19700615).MeasDate(0).Int(kind::Sex, 1),
                       "John Doe"},
         TExamineeCase{"LastNameOnly", TFiffBuilder().Text(kind::LastName, "Doe"), " Doe"},
-        TExamineeCase{"NoNames", TFiffBuilder().Int(kind::Sex, 1).Int(kind::MeasDate, 0), nullptr},
+        TExamineeCase{"NoNames", TFiffBuilder().Int(kind::Sex, 1).MeasDate(0), nullptr},
         TExamineeCase{"BlankNames", TFiffBuilder().Text(kind::FirstName, " ").Text(kind::LastName, "\x01"), nullptr}));
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(CalXRnge, FactorsPerChannelKindAndCoilThenSamplingFrequency) {
   const TCalibrationCase cases[] = {
       {"channel and coil kinds",
        [](TFiffBuilder& b) {
-         b.NChan(9).SFreq(600.5f);
+         b.NChan(13).SFreq(600.5f);
          b.ChannelInfo(1, 1, 2.0f, 0.5f, 3012, "MEG 0113");
          b.ChannelInfo(2, 1, 2.0f, 0.5f, 3022, "MEG 0111");
          b.ChannelInfo(3, 2, 2.0f, 0.5f, 1, "EEG 001");
@@ -47,8 +47,14 @@ TEST(CalXRnge, FactorsPerChannelKindAndCoilThenSamplingFrequency) {
          b.ChannelInfo(7, 1, 1.0f, 1.0f, 3024, "MEG 0141");
          b.ChannelInfo(8, 5, 1.0f, 1.0f, 3022, "OTHER");
          b.ChannelInfo(9, 2, 3.0f, 0.5f, 1, "EEG 002");
+         b.ChannelInfo(10, 1, 1.0f, 1.0f, 3025, "MEG 0151");
+         // Other systems' MEG channels: fields in tesla (fT), gradients in
+         // tesla per metre (fT/cm), whatever their coil.
+         b.ChannelInfo(11, 1, 1.0f, 1.0f, 6001, "AX 001", {}, 112);
+         b.ChannelInfo(12, 1, 1.0f, 1.0f, 6001, "GR 001", {}, 201);
+         b.ChannelInfo(13, 3, 1.0f, 1.0f, 0, "STI 015", {}, 112);
        },
-       9, {1e13, 1e15, 1e6, 1, 1e15, 1e15, 1e13, 100, 1.5e6, 600.5}},
+       13, {1e13, 1e15, 1e6, 1, 1e15, 1e15, 1e15, 100, 1.5e6, 1e15, 1e15, 1e13, 1, 600.5}},
       {"no sampling frequency",
        [](TFiffBuilder& b) {
          b.NChan(1);

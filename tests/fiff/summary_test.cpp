@@ -51,7 +51,7 @@ TEST(SummarySizeLineTest, DiskModeInWholeKilobytes) {
 
 TEST(SummaryTest, RepeatedCallsGiveTheSameLines) {
   TTempDir dir;
-  auto fiff = LoadBuilt(TFiffBuilder().Int(kind::MeasDate, 0).Text(kind::FirstName, "Ann"), dir);
+  auto fiff = LoadBuilt(TFiffBuilder().MeasDate(0).Text(kind::FirstName, "Ann"), dir);
   const TLines first = test::SummaryLines(*fiff);
   EXPECT_EQ(test::SummaryLines(*fiff), first);
   EXPECT_EQ(first.size(), 5u);
@@ -79,19 +79,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GeneralSectionTest,
     ::testing::Values(
         TGeneralCase{"Age34DayBeforeBirthday",
-                     Names().Int(kind::MeasDate, kMeasured20050315).Int(kind::BirthDay, kJulian19700316),
+                     Names().MeasDate(kMeasured20050315).Int(kind::BirthDay, kJulian19700316),
                      {"", kHeader, "measured date = 2005/03/15 09:00:00", "John Doe 34"}},
         TGeneralCase{"Age35OnBirthday",
-                     Names().Int(kind::BirthDay, kJulian19700315).Int(kind::MeasDate, kMeasured20050315),
+                     Names().Int(kind::BirthDay, kJulian19700315).MeasDate(kMeasured20050315),
                      {"", kHeader, "measured date = 2005/03/15 09:00:00", "John Doe 35"}},
         // 20:00 UTC on the 14th is shown on the 15th: the shown day counts.
         TGeneralCase{"AgeFromShiftedDay",
-                     Names().Int(kind::MeasDate, kMeasured20050315 - 4 * 3600)
+                     Names().MeasDate(kMeasured20050315 - 4 * 3600)
                          .Int(kind::BirthDay, kJulian19700315),
                      {"", kHeader, "measured date = 2005/03/15 05:00:00", "John Doe 35"}},
         TGeneralCase{"AgeWhereTheLaterDateLies",
                      Names()
-                         .Int(kind::MeasDate, kMeasured20050315)
+                         .MeasDate(kMeasured20050315)
                          .Text(kind::Experimenter, "Kim")
                          .Int(kind::BirthDay, kJulian19700315)
                          .Int(kind::Sex, 1)
@@ -103,20 +103,20 @@ INSTANTIATE_TEST_SUITE_P(
                          .Int(kind::BirthDay, kJulian19700315)
                          .Int(kind::Sex, 1)
                          .Int(kind::Hand, 2)
-                         .Int(kind::MeasDate, kMeasured20050315),
+                         .MeasDate(kMeasured20050315),
                      {"", kHeader, "measured date = 2005/03/15 09:00:00", "John Doe by Kim M(L)35"}},
         TGeneralCase{"MiddleNameFemaleRightHanded",
                      Names().Text(kind::MiddleName, "Q").Int(kind::Sex, 2).Int(kind::Hand, 1),
                      {"John Q DoeF(R)"}},
         // Files store 0 for an unknown birthday: no date, no age.
         TGeneralCase{"UnknownBirthdayGivesNoAge",
-                     Names().Int(kind::MeasDate, kMeasured20050315).Int(kind::BirthDay, 0),
+                     Names().MeasDate(kMeasured20050315).Int(kind::BirthDay, 0),
                      {"", kHeader, "measured date = 2005/03/15 09:00:00", "John Doe "}},
         TGeneralCase{"NoFirstNameNoNameLine",
-                     TFiffBuilder().Text(kind::LastName, "Doe").Int(kind::Sex, 1).Int(kind::MeasDate, -32400),
+                     TFiffBuilder().Text(kind::LastName, "Doe").Int(kind::Sex, 1).MeasDate(-32400),
                      {"", kHeader, "measured date = 1970/01/01"}},
         TGeneralCase{"HeaderPerDateTag",
-                     TFiffBuilder().Int(kind::MeasDate, 0).Int(kind::MeasDate, 3600),
+                     TFiffBuilder().MeasDate(0).MeasDate(3600),
                      {"", kHeader, "measured date = 1970/01/01 09:00:00", "", kHeader,
                       "measured date = 1970/01/01 10:00:00"}}));
 
@@ -204,7 +204,10 @@ TEST(ChannelSectionTest, CountTextReplaceAndAppendRules) {
       {{{2, 1, 2}, {3, 1, 3012}, {1, 1, 3022}}, "PLA=3,MAG=1"},  // PLA replaces NM-122
       {{{3, 2, 0}}, ",EEG=3"},
       {{{1, 1, 3022}, {2, 1000, 0}, {1, 1001, 0}, {1, 7, 0}}, "dip=2,gof=1,\?\?\?=1"},  // dip replaces
-      {{{1, 1, 3024}}, ",\?\?\?=1"},  // a MEG coil of no named system
+      // Planar gradiometers and magnetometers of every system in use.
+      {{{1, 1, 3011}, {1, 1, 3013}, {1, 1, 3014}, {1, 1, 3015}, {2, 1, 3024}, {1, 1, 3021}, {1, 1, 3025}},
+       "PLA=4,MAG=4"},
+      {{{1, 1, 3016}, {1, 1, 3026}}, ",\?\?\?=2"},  // MEG coils of no named group
   };
   for (const TCase& c : cases) {
     const TLines lines = SummaryBody(ChannelFile(c.Sets));

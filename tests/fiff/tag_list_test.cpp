@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         TValueCase{"LabelWithoutValue", One().Tag(kind::DacqPars, 0, Zeros(100)), kSecond + "150 0 100 dacq pars = ..."},
         TValueCase{"Integer", One().NChan(306), kSecond + "200 3 4 ch = 306"},
         TValueCase{"SingleWithThreeDecimals", One().SFreq(1000.5f), kSecond + "201 4 4 sfreq = 1000.500"},
-        TValueCase{"MeasurementDate", One().Int(kind::MeasDate, 0), kSecond + "204 3 4 meas = 1970/01/01 09:00:00"},
+        TValueCase{"MeasurementDate", One().MeasDate(0), kSecond + "204 3 8 meas = 1970/01/01 09:00:00"},
         TValueCase{"IntegerArray", One().Ints(kind::EventValues, {1, -2, 3}), kSecond + "211 3 12 STI = 1 -2 3 "},
         TValueCase{"ArrayOfTenBytesHoldsTwo", One().RawTag(kind::HpiCoilsUsed, 3, 10, 0, {0, 0, 0, 1, 0, 0, 0, 2, 9, 9}),
                    kSecond + "246 3 10 used HPI = 1 2 "},

@@ -79,7 +79,7 @@ TFiffBuilder& TFiffBuilder::Text(int32_t kind, const std::string& text) {
 
 TFiffBuilder& TFiffBuilder::ChannelInfo(int32_t scan, int32_t chKind, float range, float cal,
                                         int32_t coil, const std::string& name,
-                                        const std::vector<float>& loc) {
+                                        const std::vector<float>& loc, int32_t unit) {
   std::vector<uint8_t> d;
   PutBE32(d, static_cast<uint32_t>(scan));
   PutBE32(d, static_cast<uint32_t>(scan));  // logical number
@@ -88,7 +88,7 @@ TFiffBuilder& TFiffBuilder::ChannelInfo(int32_t scan, int32_t chKind, float rang
   PutBEFloat(d, cal);
   PutBE32(d, static_cast<uint32_t>(coil));
   for (size_t i = 0; i < 12; ++i) PutBEFloat(d, i < loc.size() ? loc[i] : 0.0f);
-  PutBE32(d, 0);  // unit
+  PutBE32(d, static_cast<uint32_t>(unit));
   PutBE32(d, 0);  // unit multiplier
   std::string n = name.substr(0, 16);
   n.resize(16, '\0');

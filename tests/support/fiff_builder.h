@@ -25,10 +25,12 @@ class TFiffBuilder {
   TFiffBuilder& Floats(int32_t kind, const std::vector<float>& values);
   TFiffBuilder& Text(int32_t kind, const std::string& text); // type 10
   TFiffBuilder& NChan(int32_t channels) { return Int(200, channels); }
+  // A measurement date (kind 204): seconds since 1970 and 0 microseconds.
+  TFiffBuilder& MeasDate(int32_t seconds) { return Ints(204, {seconds, 0}); }
   TFiffBuilder& SFreq(float hz) { return Float(201, hz); }
-  // A 96-byte channel information record (kind 203).
+  // A 96-byte channel information record (kind 203); unit at offset 72.
   TFiffBuilder& ChannelInfo(int32_t scan, int32_t chKind, float range, float cal, int32_t coil,
-                            const std::string& name, const std::vector<float>& loc = {});
+                            const std::string& name, const std::vector<float>& loc = {}, int32_t unit = 0);
   // A data buffer (kind 300) of big-endian samples, channel fastest.
   TFiffBuilder& ShortBuffer(const std::vector<int16_t>& samples);
   TFiffBuilder& IntBuffer(const std::vector<int32_t>& samples);

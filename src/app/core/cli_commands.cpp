@@ -261,6 +261,7 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
       outcome = work(path);
       if (!outcome.Done) line.Err << "quorvel: " << NotDoneLine(path, notDone(path), outcome.Reason) << "\n";
       for (const std::string& warning : outcome.Warnings) line.Err << "quorvel: " << WarningLine(warning) << "\n";
+      for (const std::string& note : outcome.Notes) line.Err << "quorvel: " << NoteLine(note) << "\n";
     } catch (const std::exception& e) {
       // Our errors name their file; anything else is given its file here.
       const std::string message = e.what();

@@ -108,8 +108,9 @@ void TWindowCommands::Convert() {
     if (FOutput.TakeCleared()) {
       for (const std::string& note : notes) FWindow.AddLogLine(note);
     }
-    // The running part has written the file's own warnings.
+    // The running part has written the file's own warnings and notes.
     for (const std::string& warning : outcome.Warnings) notes.push_back(WarningLine(warning));
+    for (const std::string& note : outcome.Notes) notes.push_back(NoteLine(note));
     for (const std::string& note : FileNotes(path, kind, outcome)) {
       FWindow.AddLogLine(note);
       notes.push_back(note);

@@ -54,6 +54,8 @@ std::string NotDoneLine(const std::string& name, const std::string& notDone, con
 
 std::string WarningLine(const std::string& warning) { return "warning: " + warning; }
 
+std::string NoteLine(const std::string& note) { return "note: " + note; }
+
 TOutcome TFileCommands::CompletedWithWarnings(std::vector<std::string> outputs, std::vector<std::string> warnings) {
   for (const std::string& warning : warnings) FOutput.AddLogLine(WarningLine(warning));
   return TOutcome::Completed(std::move(outputs), std::move(warnings));
@@ -73,6 +75,8 @@ TOutcome TFileCommands::ConvertTags(TTagSource& source, const TRecordingIndex& i
   TConversion conversion(source, index, FWriter, options, plan);
   std::vector<std::string> outputs = conversion.Run();
   TOutcome outcome = CompletedWithWarnings(std::move(outputs), conversion.Warnings());
+  for (const std::string& note : conversion.Notes()) FOutput.AddLogLine(NoteLine(note));
+  outcome.Notes = conversion.Notes();
   outcome.Stale = StaleOutputs(source.FileName(), outcome.Outputs);
   return outcome;
 }

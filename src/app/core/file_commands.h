@@ -23,11 +23,12 @@ struct TOutcome {
   std::vector<std::string> Outputs;   // the files written, in order
   std::vector<std::string> Warnings;  // what of a file that was done could not be used
   std::vector<std::string> Stale;     // outputs of an earlier run beside them, left as they were
+  std::vector<std::string> Notes;     // what a researcher needs to know of a file that was done
 
   static TOutcome Completed(std::vector<std::string> outputs = {}, std::vector<std::string> warnings = {}) {
-    return {true, {}, std::move(outputs), std::move(warnings), {}};
+    return {true, {}, std::move(outputs), std::move(warnings), {}, {}};
   }
-  static TOutcome Refused(std::string reason) { return {false, std::move(reason), {}, {}, {}}; }
+  static TOutcome Refused(std::string reason) { return {false, std::move(reason), {}, {}, {}, {}}; }
 };
 
 // How the convert command handles a file, by how the extension text of its
@@ -43,8 +44,9 @@ std::string ConvertNotDone(TFileKind kind);
 // The line that names a file that could not be used: "NAME: NOT-DONE (REASON)".
 std::string NotDoneLine(const std::string& name, const std::string& notDone, const std::string& reason);
 
-// The log line of a warning: "warning: TEXT".
+// The log line of a warning: "warning: TEXT"; of a note: "note: TEXT".
 std::string WarningLine(const std::string& warning);
+std::string NoteLine(const std::string& note);
 
 // The settings of the commands that write files, for one run.
 struct TRunSettings {
