@@ -13,6 +13,7 @@ inline constexpr int32_t Single = 7;
 inline constexpr int32_t Double = 9;
 inline constexpr int32_t Matrix = 14;
 inline constexpr int32_t Compressed = 15;
+inline constexpr int32_t Utf8 = 16;
 }  // namespace quorvel::mi
 
 namespace quorvel::mx {
@@ -27,4 +28,12 @@ inline constexpr int32_t UInt16 = 11;
 inline constexpr int32_t Int32 = 12;
 inline constexpr int32_t UInt32 = 13;
 inline constexpr int32_t Int64 = 14;
+inline constexpr int32_t UInt64 = 15;
+
+// The first array-flags word holds the class in its low byte and flag bits
+// above it.
+inline constexpr int32_t ClassMask = 0xFF;
+inline constexpr int32_t LogicalFlag = 0x0200;
+inline constexpr int32_t GlobalFlag = 0x0400;
+inline constexpr int32_t ComplexFlag = 0x0800;
 }  // namespace quorvel::mx
