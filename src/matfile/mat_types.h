@@ -13,7 +13,6 @@ inline constexpr int32_t Single = 7;
 inline constexpr int32_t Double = 9;
 inline constexpr int32_t Matrix = 14;
 inline constexpr int32_t Compressed = 15;
-inline constexpr int32_t Utf8 = 16;
 }  // namespace quorvel::mi
 
 namespace quorvel::mx {
