@@ -123,7 +123,8 @@ void TMatInspector::FillWindow(int64_t position) {
 }
 
 // n is at most the window's size. Only a read that leaves the window goes to
-// the file, so walking the file costs one system call per window of it.
+// the file, so a walk costs one system call per window of the file, or per
+// element where the elements are larger than the window.
 void TMatInspector::Read(void* dst, size_t n) {
   if (!FFile) throw TError("no MAT-file is open for inspection");
   auto* out = static_cast<uint8_t*>(dst);
