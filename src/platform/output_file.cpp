@@ -214,11 +214,13 @@ void TOutputClaims::Claim(const std::string& output, const std::string& input) {
   if (SameFile(output, input)) {
     throw TRefusedError("its output " + ShownPath(output) + " would replace the file itself");
   }
-  TFileKey input_key = FileKey(input);
-  const auto [claim, first] = FClaimed.try_emplace(PlaceKey(output), TClaim{input, input_key});
-  if (!first && claim->second.InputKey != input_key) {
-    throw TRefusedError("its output " + ShownPath(output) + " is already written from " +
-                        ShownPath(claim->second.Input) + " in this run");
+  // The inputs are compared when they meet, not by what they were at the
+  // first claim: an input replaced since (rewritten under its name) is still
+  // the same input.
+  const auto [claim, first] = FClaimed.try_emplace(PlaceKey(output), input);
+  if (!first && !SameFile(claim->second, input)) {
+    throw TRefusedError("its output " + ShownPath(output) + " is already written from " + ShownPath(claim->second) +
+                        " in this run");
   }
 }
 

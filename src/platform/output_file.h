@@ -102,11 +102,7 @@ class TOutputClaims {
   void Claim(const std::string& output, const std::string& input);
 
  private:
-  struct TClaim {
-    std::string Input;
-    TFileKey InputKey;
-  };
-  std::unordered_map<TFileKey, TClaim, TFileKeyHash> FClaimed;  // by the output's place
+  std::unordered_map<TFileKey, std::string, TFileKeyHash> FClaimed;  // the claiming input by the output's place
 };
 
 // Writes the whole of data to path as one complete file.

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 
 #include "platform/paths.h"
 
@@ -14,19 +13,16 @@ namespace {
 
 // Temporary files of outputs being written (only where the file system gives
 // no unnamed files) and provisional outputs of open groups. A conversion
-// writes at most a few hundred parts; the images command may commit
-// thousands of images, but it keeps none provisional.
+// writes a few hundred parts at most: the table holds many times that.
 constexpr size_t kRemovalSlots = 4096;
 std::atomic<const char*> gRemovals[kRemovalSlots];
 
 constexpr int kStoppingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemoveOutputsAndStop(int signal) {
-  const int saved = errno;
   for (auto& slot : gRemovals) {
     if (const char* path = slot.load()) unlink(path);
   }
-  errno = saved;
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -104,8 +100,9 @@ void TOutputGroup::Close() noexcept {
 
 void TOutputGroup::Keep() {
   if (!FOpen) return;
-  const TSignalsHeld held;
   Close();
+  // The outer group notes each file for the signal handler before this one
+  // forgets it.
   for (const std::string& path : FFiles) {
     if (FOuter != nullptr) FOuter->Take(path);
     ForgetOnSignal(path.c_str());

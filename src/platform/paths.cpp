@@ -72,12 +72,6 @@ TFileKey PlaceKey(const std::string& path) {
   return {0, 0, std::filesystem::path(path).lexically_normal().string()};
 }
 
-TFileKey FileKey(const std::string& path) {
-  struct stat file {};
-  if (stat(path.c_str(), &file) == 0) return {file.st_dev, file.st_ino, std::string()};
-  return PlaceKey(path);
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

@@ -45,9 +45,6 @@ struct TFileKeyHash {
 };
 
 TFileKey PlaceKey(const std::string& path);
-// The file a path names: an existing file by its own device and inode (so
-// hard links and symbolic links name it too), else its place.
-TFileKey FileKey(const std::string& path);
 
 // Whether two paths name the same file: the same device and inode when both
 // exist, else the same place (the same folder and name).

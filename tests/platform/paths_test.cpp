@@ -105,7 +105,10 @@ TEST_F(OutputClaimsTest, AnOutputSpelledTwoWaysIsWrittenFromOneInputOnly) {
       if (written) WriteText(Meas + "/out.mat", "out");
       EXPECT_THROW_MSG(claims.Claim(spelling, B), TRefusedError,
                        "its output " + spelling + " is already written from " + A + " in this run");
-      // The same input again (named twice in a run, or spelled otherwise).
+      // The same input again (named twice in a run, or spelled otherwise),
+      // even when it was rewritten under its name in the meantime.
+      WriteText(Meas + "/new", "a");
+      std::filesystem::rename(Meas + "/new", A);
       EXPECT_NO_THROW(claims.Claim(spelling, A));
       EXPECT_NO_THROW(claims.Claim(spelling, FDir.File("link/a.fif")));
     }
