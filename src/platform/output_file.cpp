@@ -25,9 +25,8 @@ constexpr int kNameAttempts = 100;
 // output name the file system accepts leaves room for it.
 std::string TemporaryName() {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::mt19937_64 generator(std::random_device{}() ^
-                                         static_cast<uint64_t>(getpid()) ^
-                                         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  thread_local std::mt19937_64 generator(std::random_device{}() ^ static_cast<uint64_t>(getpid()) ^ now);
   std::string name = ".quorvel-XXXXXX.part";
   for (size_t i = 9; i < 15; ++i) name[i] = kLetters[generator() % (sizeof kLetters - 1)];
   return name;

@@ -231,7 +231,8 @@ TEST(FileHandle, ReadsShortOnlyWhereTheFileEnds) {
   EXPECT_EQ(b[0], 4);
   EXPECT_EQ(file.ReadAt(5, b, 8), 0u);
   EXPECT_EQ(file.ReadAt(-1, b, 8), 0u);
-  EXPECT_THROW_MSG(file.ReadExactly(2, b, 4), TIoError, "cannot read " + dir.File("f") + ": the file ends before byte 6");
+  EXPECT_THROW_MSG(file.ReadExactly(2, b, 4), TIoError,
+                   "cannot read " + dir.File("f") + ": the file ends before byte 6");
   // Cut under the handle: the bytes it had are gone, not zeros.
   std::filesystem::resize_file(dir.File("f"), 2);
   EXPECT_EQ(file.ReadAt(0, b, 2), 2u);
