@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "app/core/commands.h"
+#include "platform/error.h"
+#include "support/expect_throw.h"
 #include "support/mat_reader.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
@@ -29,7 +32,7 @@ struct TField {
 };
 
 std::vector<uint8_t> Record(const std::vector<TField>& fields) {
-  std::vector<uint8_t> r(TBdip::kRecordSize, 0xEE);  // bytes not read hold noise
+  std::vector<uint8_t> r(TDipoleFile::kRecordSize, 0xEE);  // bytes not read hold noise
   for (const TField& f : fields) {
     uint32_t bits;
     std::memcpy(&bits, &f.Value, 4);
@@ -58,11 +61,11 @@ struct TDipoleFixture : ::testing::Test {
   TScriptedWindow Window;
   TForm2 Form2;
   TForm1Commands Commands{Window, Form2};
-  TBdip Bdip;
+  std::optional<TDipoleFile> Dipoles;
 
-  void Load(const std::string& path, const std::vector<uint8_t>& bytes) {
+  TDipoleFile& Open(const std::string& path, const std::vector<uint8_t>& bytes) {
     WriteFile(path, bytes);
-    Bdip.Stream.LoadFromFile(path);
+    return Dipoles.emplace(path);
   }
 };
 
@@ -81,20 +84,23 @@ TEST_P(DipoleSizes, CheckReportAndConversionFollowTheRecordCount) {
   const TSizeCase& c = GetParam();
   const std::string path = Dir.File("run.bdip");
   std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < c.Bytes / TBdip::kRecordSize; ++i) {
+  for (size_t i = 0; i < c.Bytes / TDipoleFile::kRecordSize; ++i) {
     const auto r = Record({{kBegin, float(i)}});
     bytes.insert(bytes.end(), r.begin(), r.end());
   }
   bytes.resize(c.Bytes, 0);
-  Load(path, bytes);
-  ASSERT_EQ(Bdip.IsValid(), c.Valid);
-  if (!c.Valid) return;
-
-  Commands.ReportDipoles(Bdip);
+  if (!c.Valid) {
+    WriteFile(path, bytes);
+    EXPECT_THROW_MSG(TDipoleFile{path}, TRefusedError,
+                     "not a dipole file: its size of " + std::to_string(c.Bytes) + " bytes is not a multiple of 196");
+    return;
+  }
+  TDipoleFile& dipoles = Open(path, bytes);
+  Commands.ReportDipoles(dipoles);
   EXPECT_EQ(Window.Log.size(), c.Dipoles);
   Window.Log.clear();
 
-  Commands.ConvertBdip(Bdip, path);
+  Commands.ConvertBdip(dipoles);
   if (c.Dipoles == 0) {
     EXPECT_TRUE(Window.Log.empty());
     EXPECT_EQ(test::ListFolder(Dir.Path()), "run.bdip");
@@ -128,23 +134,19 @@ std::vector<TField> SampleRecord() {
 }
 
 TEST_F(TDipoleFixture, ReportLineScalesEachValueAndFormatsOneDecimal) {
-  Load(Dir.File("one.bdip"), Record(SampleRecord()));
-  Commands.ReportDipoles(Bdip);
+  Commands.ReportDipoles(Open(Dir.File("one.bdip"), Record(SampleRecord())));
   EXPECT_EQ(Window.Log,
             std::vector<std::string>{"62.5 125.0 62.5 -15.6 500.0 5.0 3.0 4.0 0.0 87.5 2.5 12.3 0.5"});
 }
 
 TEST_F(TDipoleFixture, ReportHoldsScaledMomentsAsSingles) {
-  Load(Dir.File("edge.bdip"), Record({{kMx, kMomentAtRoundingEdge}}));
-  Commands.ReportDipoles(Bdip);
+  Commands.ReportDipoles(Open(Dir.File("edge.bdip"), Record({{kMx, kMomentAtRoundingEdge}})));
   ASSERT_EQ(Window.Log.size(), 1u);
   EXPECT_EQ(Window.Log[0], "0.0 0.0 0.0 0.0 0.0 0.2 0.2 0.0 0.0 0.0 0.0 0.0 0.0");
 }
 
 TEST_F(TDipoleFixture, BinaryDPStoresPositionsUnscaledAndTheRestAsReported) {
-  const std::string path = Dir.File("one.bdip");
-  Load(path, Record(SampleRecord()));
-  Commands.ConvertBdip(Bdip, path);
+  Commands.ConvertBdip(Open(Dir.File("one.bdip"), Record(SampleRecord())));
   const auto vars = ReadMatFile(Dir.File("one.mat"));
   ASSERT_EQ(vars.size(), 1u);
   const std::vector<double>& v = vars[0].Values;
@@ -166,9 +168,7 @@ TEST_F(TDipoleFixture, BinaryDPStoresPositionsUnscaledAndTheRestAsReported) {
 }
 
 TEST_F(TDipoleFixture, OutputNameKeepsEverythingUpToTheLastPoint) {
-  const std::string path = Dir.File("a.b.bdip");
-  Load(path, Record(SampleRecord()));
-  Commands.ConvertBdip(Bdip, path);
+  Commands.ConvertBdip(Open(Dir.File("a.b.bdip"), Record(SampleRecord())));
   EXPECT_EQ(test::ListFolder(Dir.Path()), "a.b.bdip a.b.mat");
 }
 
@@ -181,14 +181,15 @@ TEST_F(TDipoleFixture, ManyDipolesFillSeveralBufferPieces) {
   // 3,000,000 bytes hold 28,846 columns of 104 bytes; go past two pieces.
   const size_t count = 60000;
   std::vector<uint8_t> bytes;
-  bytes.reserve(count * TBdip::kRecordSize);
+  bytes.reserve(count * TDipoleFile::kRecordSize);
   for (size_t i = 0; i < count; ++i) {
     const auto r = Record({{kBegin, float(i)}, {kProbability, float(i % 7)}});
     bytes.insert(bytes.end(), r.begin(), r.end());
   }
-  const std::string path = Dir.File("many.bdip");
-  Load(path, bytes);
-  Commands.ConvertBdip(Bdip, path);
+  Commands.ConvertBdip(Open(Dir.File("many.bdip"), bytes));
+  // 104 bytes per 196-byte record, and the header and one element header:
+  // a dipole file's MAT-file is always smaller than the file itself.
+  EXPECT_EQ(std::filesystem::file_size(Dir.File("many.mat")), 128 + 64 + 104 * count);
   const auto vars = ReadMatFile(Dir.File("many.mat"));
   ASSERT_EQ(vars.size(), 1u);
   EXPECT_EQ(vars[0].Dims, (std::vector<size_t>{13, count}));

@@ -42,9 +42,15 @@ bool TForm1Commands::OpenMesh(std::string& path) {
   return true;
 }
 
+TOutcome TForm1Commands::ConvertPickedMesh(std::string& path) {
+  if (!OpenMesh(path)) return TOutcome::Completed();
+  return Files.ConvertMesh(path);
+}
+
 void TForm1Commands::ConvertMesh() {
   std::string path;
-  if (OpenMesh(path)) Files.ConvertMesh(path);
+  const TOutcome outcome = ConvertPickedMesh(path);
+  for (const std::string& note : FileNotes(path, TFileKind::Mesh, outcome)) Window.AddLogLine(note);
 }
 
 void TForm1Commands::ConvertFromDisk() {
@@ -57,11 +63,10 @@ void TForm1Commands::ConvertFromDisk() {
   for (const std::string& note : FileNotes(path, TFileKind::Fiff, outcome)) Window.AddLogLine(note);
 }
 
-TOutcome TForm1Commands::ConvertEntry(const std::string& path) {
+TOutcome TForm1Commands::ConvertEntry(std::string& path) {
   if (KindOf(path) == TFileKind::Mesh) {
     // The mesh command asks for its file itself; the entry is not passed on.
-    ConvertMesh();
-    return TOutcome::Completed();
+    return ConvertPickedMesh(path);
   }
   return Files.ConvertFile(path, Window.MaxSizeCaption());
 }
@@ -82,7 +87,7 @@ void TForm1Commands::ConvertFiles() {
   std::vector<std::string> notes;
   for (size_t i = 0; i < dialog.Files.size(); ++i) {
     // A copy: the handlers run whole commands, which may touch the dialog.
-    const std::string path = dialog.Files[i];
+    std::string path = dialog.Files[i];
     const TFileKind kind = KindOf(path);
     Log.Cleared = false;
     const TOutcome outcome = ConvertEntry(path);

@@ -47,11 +47,11 @@ class TForm1Commands {
   // Writes the MAT-files of a loaded FIFF file.
   void ConvertToMat(TFiff& fiff);
   // Appends one line per dipole to the log.
-  void ReportDipoles(TBdip& bdip) { Files.ReportDipoles(bdip); }
-  // Writes "binaryDP" into path's ".mat" sibling; nothing for an empty file.
-  void ConvertBdip(TBdip& bdip, const std::string& path) { Files.ConvertBdip(bdip, path); }
+  void ReportDipoles(TDipoleFile& dipoles) { Files.ReportDipoles(dipoles); }
+  // Writes "binaryDP" into the file's ".mat" sibling; nothing for an empty file.
+  void ConvertBdip(TDipoleFile& dipoles) { Files.ConvertBdip(dipoles); }
   // The mesh button: asks for a mesh file in a dialog of its own and writes
-  // its "_mesh.mat".
+  // its "_mesh.mat"; a refused file gets its line in the log.
   void ConvertMesh();
   // The mesh command's dialog; false on cancel.
   bool OpenMesh(std::string& path);
@@ -78,8 +78,13 @@ class TForm1Commands {
   TFileCommands Files;
 
  private:
-  // Handles one selected file by its extension.
-  TOutcome ConvertEntry(const std::string& path);
+  // Handles one selected file by its extension. A mesh entry hands over to
+  // the mesh command, which asks for a file of its own: path becomes the file
+  // the outcome is about.
+  TOutcome ConvertEntry(std::string& path);
+  // The mesh command's dialog and running part: the file picked (left as it
+  // was on a cancel) and what became of it.
+  TOutcome ConvertPickedMesh(std::string& path);
 };
 
 }  // namespace quorvel

@@ -92,26 +92,25 @@ TOutcome TFileCommands::ConvertFromDisk(const std::string& path, const std::stri
 
 TOutcome TFileCommands::ConvertDipoles(const std::string& path) {
   return RefusalsAsOutcomes([&] {
-    TBdip bdip;
-    bdip.LoadFile(path);
-    if (!bdip.IsValid()) return TOutcome::Refused(bdip.Refusal());
-    return TOutcome::Completed(ConvertBdip(bdip, path));
+    TDipoleFile dipoles(path);
+    return TOutcome::Completed(ConvertBdip(dipoles));
   });
 }
 
 TOutcome TFileCommands::CheckMontage(const std::string& path) {
-  Tmtg montage;
-  if (!montage.LoadMontage(path)) return TOutcome::Refused(montage.Refusal());
-  Output.ShowMessage(montage.FileName());
-  return TOutcome::Completed();
+  return RefusalsAsOutcomes([&] {
+    const TMontageFile montage(path);
+    Output.ShowMessage(montage.FileName());
+    return TOutcome::Completed();
+  });
 }
 
 TOutcome TFileCommands::ConvertMesh(const std::string& path) {
   return RefusalsAsOutcomes([&] {
-    Tmesh mesh;
-    // Loading checks the counts, so a file that cannot be converted is
-    // refused before any output exists.
-    mesh.LoadMesh(path);
+    // Opening checks the counts and the size of the MAT-file they ask for,
+    // so most files that cannot be converted are refused before any output
+    // exists; a bad value found while writing drops the unfinished output.
+    const TMeshFile mesh(path);
     const std::string output = MeshOutputName(mesh.FileName());
     Claims.Claim(output, path);
     TMatFileScope file(Form2, output);
@@ -140,11 +139,11 @@ TOutcome TFileCommands::SummarizeFiff(const std::string& path) {
 }
 
 TOutcome TFileCommands::ListDipoles(const std::string& path) {
-  TBdip bdip;
-  bdip.LoadFile(path);
-  if (!bdip.IsValid()) return TOutcome::Refused(bdip.Refusal());
-  ReportDipoles(bdip);
-  return TOutcome::Completed();
+  return RefusalsAsOutcomes([&] {
+    TDipoleFile dipoles(path);
+    ReportDipoles(dipoles);
+    return TOutcome::Completed();
+  });
 }
 
 TOutcome TFileCommands::ListTags(const std::string& path) {
@@ -172,16 +171,16 @@ TOutcome TFileCommands::SaveImages(const std::string& path) {
   return CompletedWithWarnings(std::move(images), fiff.Warnings);
 }
 
-void TFileCommands::ReportDipoles(TBdip& bdip) {
-  for (int64_t i = 0; i < bdip.DipoleCount(); ++i) Output.AddLogLine(bdip.ReportLine(i));
+void TFileCommands::ReportDipoles(TDipoleFile& dipoles) {
+  for (int64_t i = 0; i < dipoles.DipoleCount(); ++i) Output.AddLogLine(dipoles.ReportLine(i));
 }
 
-std::vector<std::string> TFileCommands::ConvertBdip(TBdip& bdip, const std::string& path) {
-  if (bdip.DipoleCount() == 0) return {};
-  const std::string output = DipoleOutputName(path);
-  Claims.Claim(output, path);
+std::vector<std::string> TFileCommands::ConvertBdip(TDipoleFile& dipoles) {
+  if (dipoles.DipoleCount() == 0) return {};
+  const std::string output = DipoleOutputName(dipoles.FileName());
+  Claims.Claim(output, dipoles.FileName());
   TMatFileScope file(Form2, output);
-  bdip.WriteBinaryDP(Form2);
+  dipoles.WriteBinaryDP(Form2);
   file.Commit();
   Output.AddLogLine("<<<<<< saved >>>>>>");
   return {output};

@@ -82,9 +82,10 @@ class TFileCommands {
   // (or that would replace an input) throws TRefusedError.
   TOutcome SaveImages(const std::string& path);
 
-  // The dipole parts, on a loaded file.
-  void ReportDipoles(TBdip& bdip);
-  std::vector<std::string> ConvertBdip(TBdip& bdip, const std::string& path);
+  // The dipole parts, on an opened file: one log line per dipole, and
+  // "binaryDP" in its ".mat" sibling (nothing for a file without dipoles).
+  void ReportDipoles(TDipoleFile& dipoles);
+  std::vector<std::string> ConvertBdip(TDipoleFile& dipoles);
 
   TCommandOutput& Output;
   TForm2& Form2;
