@@ -1,5 +1,6 @@
 #include "formats/mesh.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -27,13 +28,16 @@ int64_t MatrixBytes(int64_t rows, int64_t columns) { return kMatrixHeaderBytes +
 constexpr size_t kShownLength = 100;
 
 constexpr int kEnd = -1;
-constexpr size_t kReadBufferSize = 256 * 1024;
+constexpr int64_t kReadBufferSize = 256 * 1024;
 
 // Reads a file front to back from an offset through a buffer of its own.
 class TByteReader {
  public:
+  // The buffer is no larger than what is left of the file.
   TByteReader(const TFileHandle& file, int64_t start)
-      : FFile(file), FBuffer(kReadBufferSize), FBufferStart(start) {}
+      : FFile(file),
+        FBuffer(static_cast<size_t>(std::clamp<int64_t>(file.Size() - start, 1, kReadBufferSize))),
+        FBufferStart(start) {}
 
   // The next byte, or kEnd at the end of the file.
   int Next() {
