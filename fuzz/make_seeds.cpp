@@ -236,6 +236,7 @@ int main(int argc, char** argv) {
 
   SaveText("mesh", "six_lines.mesh", "3\n0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\n1\n1 2 3\n");
   SaveText("mesh", "crlf.mesh", "2\r\n1.5 2.5 3.5\r\n-1 2e5 3\r\n1\r\n1 2 3\r\n");
+  SaveText("mesh", "tabs.mesh", "2\n0\t0\t1\n1\t0\t1\n2\n1\t2\t1\n2\t1\t2");
   SaveText("montage", "montage.mtg", "MTG_\tFp1 Fp2\nC3 C4\n");
   SaveText("montage", "other.mtg", "mtg_ no");
   return 0;
