@@ -20,14 +20,14 @@ constexpr int kHpiEpochSamples = 100;
 constexpr int kLocationValues = 12;
 
 TChannel MakeEeg(int number) {
-  char name[16];
+  char name[24];
   std::snprintf(name, sizeof name, "EEG %03d", number);
   return {name, chkind::Eeg, coil::Eeg, unit::Volt, 1.0f, 1.0e-7f};
 }
 
 void AddPlanarMeg(std::vector<TChannel>& chans, int32_t magnetometer_coil) {
   for (int k = 0; k < kPlanarTriplets; ++k) {
-    char base[16];
+    char base[24];
     std::snprintf(base, sizeof base, "MEG %02d%d", k / 4 + 1, k % 4 + 1);
     const std::string b = base;
     chans.push_back({b + "3", chkind::Meg, coil::Planar, unit::TeslaPerMetre, 1.0f, 1.627e-12f});
@@ -39,7 +39,7 @@ void AddPlanarMeg(std::vector<TChannel>& chans, int32_t magnetometer_coil) {
 // A file converted from another system keeps its sensors in tesla: axial
 // gradiometers measure a field difference, not a gradient.
 void AddAxialMeg(std::vector<TChannel>& chans) {
-  char name[16];
+  char name[24];
   for (int k = 1; k <= kAxialGradiometers; ++k) {
     std::snprintf(name, sizeof name, "MEG %03d", k);
     chans.push_back({name, chkind::Meg, coil::AxialGradiometer, unit::Tesla, 1.0f, 5.0e-16f});
