@@ -88,7 +88,6 @@ inline constexpr int32_t Annotations = 3810;
 }  // namespace block
 
 namespace type {
-inline constexpr int32_t Void = 0;
 inline constexpr int32_t Short = 2;
 inline constexpr int32_t Int = 3;
 inline constexpr int32_t Float = 4;
