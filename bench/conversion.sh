@@ -12,9 +12,10 @@
 #   bench/conversion.sh [RUNS]        (default 11; builds a Release build in build-bench)
 #   SIZES="100000000" DISK_SIZE=0 bench/conversion.sh 5   (only the ordinary conversion of 100 MB)
 #
-# When MNE-Python and scipy are installed, the route a researcher would
-# otherwise take (mne.io.read_raw_fif(preload=True), then scipy.io.savemat)
-# is timed once on a 1 GB file for comparison.
+# For comparison, the route a researcher would otherwise take is timed once
+# on each of those recordings: MNE-Python reads it (mne.io.read_raw_fif, then
+# get_data: channels x samples in physical units) and scipy.io.savemat writes
+# it. scripts/setup.sh installs both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-11}
@@ -36,14 +37,22 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 spread() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.3f-%.3f", lo, hi }'; }
 
 # time_of CMD...: wall seconds of one run, output discarded; the peak RSS in
-# KB goes to $scratch/rss.
+# KB goes to $scratch/rss. A failing command stops the benchmark with its
+# error output: a time of a run that failed means nothing.
 time_of() {
-  local start end
+  local start end status=0
   start=$(now)
-  /usr/bin/time -f "%M" -o "$scratch/rss" "$@" >/dev/null 2>&1
+  /usr/bin/time -f "%M" -o "$scratch/rss" "$@" >/dev/null 2>"$scratch/stderr" || status=$?
   end=$(now)
+  if [ "$status" != 0 ]; then
+    echo "bench/conversion.sh: failed (status $status): $*" >&2
+    tail -n 20 "$scratch/stderr" >&2
+    exit 1
+  fi
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
 }
+# The peak RSS of the last time_of, in MiB (time writes it on the last line).
+peak_mib() { echo $(($(tail -n 1 "$scratch/rss") / 1024)); }
 
 # pair NAME INPUT MODE CONVERT-ARGS...: alternated runs of the conversion and
 # of cp; MODE is fresh (outputs removed before each run) or overwrite.
@@ -52,6 +61,8 @@ pair() {
   shift 3
   local stem=${input%.fif}
   local conv=() copy=() ratios=() peak=0 i t c kb
+  # A failure in a run below stops the benchmark: time_of exits its subshell
+  # and the assignment fails under set -e.
   clean() { rm -f "$stem".mat "$stem"_*.mat "$scratch/copy.fif"; sync; }
   clean
   "$quorvel" "$@" "$input" >/dev/null  # one untimed run of each first
@@ -59,7 +70,7 @@ pair() {
   for ((i = 1; i <= runs; i++)); do
     [ "$mode" = fresh ] && clean
     t=$(time_of "$quorvel" "$@" "$input")
-    kb=$(cat "$scratch/rss")
+    kb=$(tail -n 1 "$scratch/rss")
     ((kb > peak)) && peak=$kb
     [ "$mode" = fresh ] && clean
     c=$(time_of cp "$input" "$scratch/copy.fif")
@@ -68,19 +79,39 @@ pair() {
     ratios+=("$(awk -v a="$t" -v b="$c" 'BEGIN { printf "%.4f\n", a / b }')")
   done
   clean
+  last_median=$(printf '%s\n' "${conv[@]}" | median)
   printf "%-34s %-9s quorvel %6.3f s (%s)  cp %6.3f s (%s)  ratio %.2f (%s)  peak RSS %d MiB\n" \
-    "$name" "$mode" "$(printf '%s\n' "${conv[@]}" | median)" "$(printf '%s\n' "${conv[@]}" | spread)" \
+    "$name" "$mode" "$last_median" "$(printf '%s\n' "${conv[@]}" | spread)" \
     "$(printf '%s\n' "${copy[@]}" | median)" "$(printf '%s\n' "${copy[@]}" | spread)" \
     "$(printf '%s\n' "${ratios[@]}" | median)" "$(printf '%s\n' "${ratios[@]}" | spread)" $((peak / 1024))
 }
 
+# mne_route INPUT SIZE: the MNE-Python route on INPUT, once, beside the
+# median of the fresh conversion just timed.
+mne_route() {
+  local input=$1 size=$2 t
+  t=$(time_of /usr/bin/python3 -c "
+import mne, scipy.io
+raw = mne.io.read_raw_fif('$input', verbose='error')
+scipy.io.savemat('$scratch/mne.mat', {'data': raw.get_data()})")
+  rm -f "$scratch/mne.mat"
+  printf "%-34s %-9s MNE     %6.3f s  peak RSS %d MiB  (%.1f times the fresh conversion)\n" \
+    "read_raw_fif + savemat, $((size / 1000000)) MB" once "$t" "$(peak_mib)" \
+    "$(awk -v a="$t" -v b="$fresh_median" 'BEGIN { print a / b }')"
+}
+
+with_mne=0
+if /usr/bin/python3 -c "import mne, scipy" 2>/dev/null; then with_mne=1; fi
+
 echo "$(nproc) processors; $runs alternated runs of each pair; times are medians (min-max)"
 for size in $sizes; do
-  input=$scratch/rec$size.fif
+  input=$scratch/rec${size}_raw.fif
   "$fiffgen" --bytes "$size" "$input" >/dev/null
   cat "$input" >/dev/null  # warm the page cache
   pair "convert, $((size / 1000000)) MB" "$input" fresh convert
+  fresh_median=$last_median
   pair "convert, $((size / 1000000)) MB" "$input" overwrite convert
+  if [ "$with_mne" = 1 ]; then mne_route "$input" "$size"; fi
   rm -f "$input"
 done
 
@@ -92,20 +123,10 @@ if [ "$disk_size" != 0 ]; then
   summaries=()
   for ((i = 1; i <= runs; i++)); do summaries+=("$(time_of "$quorvel" summary "$input")"); done
   printf "%-34s           quorvel %6.3f s (%s)  peak RSS %d MiB\n" "summary, $((disk_size / 1000000)) MB" \
-    "$(printf '%s\n' "${summaries[@]}" | median)" "$(printf '%s\n' "${summaries[@]}" | spread)" \
-    $(($(cat "$scratch/rss") / 1024))
+    "$(printf '%s\n' "${summaries[@]}" | median)" "$(printf '%s\n' "${summaries[@]}" | spread)" "$(peak_mib)"
   rm -f "$input"
 fi
 
-if /usr/bin/python3 -c "import mne, scipy" 2>/dev/null; then
-  input=$scratch/mne.fif
-  "$fiffgen" --bytes 1000000000 "$input" >/dev/null
-  cat "$input" >/dev/null
-  t=$(time_of /usr/bin/python3 -c "
-import mne, scipy.io
-raw = mne.io.read_raw_fif('$input', preload=True, verbose=False)
-scipy.io.savemat('$scratch/mne.mat', {'data': raw.get_data()})")
-  printf "%-34s           %6.3f s  peak RSS %d MiB\n" "read_raw_fif + savemat, 1000 MB" "$t" $(($(cat "$scratch/rss") / 1024))
-else
+if [ "$with_mne" = 0 ]; then
   echo "(MNE-Python with scipy is not installed: the comparison with read_raw_fif + savemat is left out)"
 fi

@@ -13,9 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     TFileCommands files(output, writer);
     files.ListDipoles(path);
-    files.ConvertDipoles(path);
+    const TOutcome outcome = files.ConvertDipoles(path);
+    if (!outcome.Done) fuzz::CheckNothingLeft(folder, "input.bdip");
   } catch (const TError&) {
   }
   fuzz::CheckOutputs(folder, "input.bdip");
+  fuzz::CheckOutputBound(folder, "input.bdip", size);
   return 0;
 }

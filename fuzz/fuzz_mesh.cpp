@@ -11,9 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = folder.Put("input.mesh", data, size);
   fuzz::TQuietOutput output;
   try {
-    TFileCommands(output, writer).ConvertMesh(path);
+    const TOutcome outcome = TFileCommands(output, writer).ConvertMesh(path);
+    if (!outcome.Done) fuzz::CheckNothingLeft(folder, "input.mesh");
   } catch (const TError&) {
   }
   fuzz::CheckOutputs(folder, "input.mesh");
+  fuzz::CheckOutputBound(folder, "input.mesh", size);
   return 0;
 }

@@ -9,9 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TFuzzFolder folder;
   const std::string path = folder.Put("input.mtg", data, size);
   try {
-    Tmtg montage;
-    if (montage.LoadMontage(path)) montage.ReadText(static_cast<size_t>(montage.Size()));
+    const TMontageFile montage(path);
+    montage.ReadText(0, size);
   } catch (const TError&) {
   }
+  // A montage file is only recognised: nothing is written for it.
+  fuzz::CheckNothingLeft(folder, "input.mtg");
   return 0;
 }

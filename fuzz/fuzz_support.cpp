@@ -145,4 +145,20 @@ void CheckOutputs(const TFuzzFolder& folder, const std::string& inputName) {
   }
 }
 
+void CheckOutputBound(const TFuzzFolder& folder, const std::string& inputName, size_t inputSize) {
+  constexpr uintmax_t kAllowance = 1 << 20;
+  uintmax_t written = 0;
+  for (const std::string& output : folder.Outputs(inputName)) written += std::filesystem::file_size(output);
+  const uintmax_t bound = 4 * uintmax_t{inputSize} + kAllowance;
+  if (written > bound) {
+    Fail("outputs of " + std::to_string(written) + " bytes for an input of " + std::to_string(inputSize) +
+         ", more than " + std::to_string(bound));
+  }
+}
+
+void CheckNothingLeft(const TFuzzFolder& folder, const std::string& inputName) {
+  const std::vector<std::string> outputs = folder.Outputs(inputName);
+  if (!outputs.empty()) Fail("a refused file left " + outputs.front());
+}
+
 }  // namespace quorvel::fuzz

@@ -38,6 +38,13 @@ std::string CheckMatFile(const std::string& path);
 // file of an output is left.
 void CheckOutputs(const TFuzzFolder& folder, const std::string& inputName);
 
+// After a run: all outputs together have at most four times the input's
+// bytes and 1 MiB.
+void CheckOutputBound(const TFuzzFolder& folder, const std::string& inputName, size_t inputSize);
+
+// A file refused leaves nothing behind.
+void CheckNothingLeft(const TFuzzFolder& folder, const std::string& inputName);
+
 // The log goes nowhere; the progress is followed so the target can check
 // that it was ended.
 class TQuietOutput : public TCommandOutput {

@@ -1,6 +1,8 @@
 // make_seeds FOLDER: writes the seed inputs of the fuzz targets into
-// FOLDER/fiff, FOLDER/dipole, FOLDER/mesh and FOLDER/montage: small files of
-// every kind the readers know, built tag by tag, and a few damaged ones.
+// FOLDER/fiff, FOLDER/dipole, FOLDER/mat, FOLDER/mesh and FOLDER/montage:
+// small files of every kind the readers know, built tag by tag, and a few
+// damaged ones.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +77,53 @@ void Recording(const std::string& name, int type) {
   b.Int(105, 102);
   Save("fiff", name, b.Data());
 }
+
+// A MAT-file built word by word in either byte order, for the layouts other
+// writers use.
+class TMatSeed {
+ public:
+  TMatSeed(bool bigEndian, const std::string& text) : FBigEndian(bigEndian), FBytes(128, ' ') {
+    std::copy(text.begin(), text.end(), FBytes.begin());
+    const uint8_t end[4] = {0x00, 0x01, 'I', 'M'};
+    for (int i = 0; i < 4; ++i) FBytes[124 + i] = bigEndian ? end[i ^ 1] : end[i];
+  }
+  TMatSeed& Words(std::initializer_list<int32_t> words) {
+    for (int32_t w : words) {
+      for (int i = 0; i < 4; ++i) {
+        FBytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (FBigEndian ? 24 - 8 * i : 8 * i)));
+      }
+    }
+    return *this;
+  }
+  TMatSeed& Text(const std::string& bytes) {
+    FBytes.insert(FBytes.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+  // The small format: type and byte count in one word, at most 4 bytes after it.
+  TMatSeed& Packed(int32_t type, const std::string& bytes) {
+    Words({static_cast<int32_t>(bytes.size()) << 16 | type});
+    return Text(bytes + std::string(4 - bytes.size(), '\0'));
+  }
+  // The elements MATLAB, Octave and scipy write beside ours: a packed name, a
+  // long name, UTF-8 characters, a logical array, four dimensions, a cell and
+  // a compressed element of an odd size, which leaves the next one unaligned;
+  // the last element is cut short by the end of the file.
+  TMatSeed& OtherWritersElements() {
+    Words({14, 48, 6, 8, 0x0200 | 9, 0, 5, 8, 1, 2}).Packed(1, "flag").Packed(2, std::string("\1\0", 2));
+    Words({14, 80, 6, 8, 4, 0, 5, 8, 1, 5, 1, 18}).Text(std::string("a_rather_long_name\0\0\0\0\0\0", 24));
+    Words({16, 5}).Text(std::string("hello\0\0\0", 8));
+    Words({14, 64, 6, 8, 6, 0, 5, 16, 1, 1, 1, 1}).Packed(1, "nd").Words({9, 8, 0, 0});
+    Words({15, 11}).Text(std::string("\x78\x9c\x63\x60\x00\x00\x00\x02\x00\x01\x00", 11));
+    Words({14, 96, 6, 8, 1, 0, 5, 8, 1, 1}).Packed(1, "c");
+    Words({14, 48, 6, 8, 4, 0, 5, 8, 1, 2, 1, 0}).Packed(16, "ab");
+    return Words({14, 16, 6, 8, 6, 0});
+  }
+  const std::vector<uint8_t>& Bytes() const { return FBytes; }
+
+ private:
+  bool FBigEndian;
+  std::vector<uint8_t> FBytes;
+};
 
 }  // namespace
 
@@ -173,8 +222,21 @@ int main(int argc, char** argv) {
     file.Commit();
   }
 
+  Save("mat", "scipy_style.mat",
+       TMatSeed(false, "MATLAB 5.0 MAT-file Platform: posix, Created on: Mon Jan  1 00:00:00 2024")
+           .OtherWritersElements()
+           .Bytes());
+  Save("mat", "octave_style.mat",
+       TMatSeed(false, "MATLAB 5.0 MAT-file, written by Octave 8.4.0, 2024-01-01 00:00:00 UTC")
+           .Words({14, 64, 6, 8, 6, 0, 5, 8, 1, 1, 1, 1})
+           .Text(std::string("x\0\0\0\0\0\0\0", 8))
+           .Words({9, 8, 0, 0})
+           .Bytes());
+  Save("mat", "big_endian.mat", TMatSeed(true, "MATLAB 5.0 MAT-file, Platform: SOL2").OtherWritersElements().Bytes());
+
   SaveText("mesh", "six_lines.mesh", "3\n0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\n1\n1 2 3\n");
   SaveText("mesh", "crlf.mesh", "2\r\n1.5 2.5 3.5\r\n-1 2e5 3\r\n1\r\n1 2 3\r\n");
+  SaveText("mesh", "tabs.mesh", "2\n0\t0\t1\n1\t0\t1\n2\n1\t2\t1\n2\t1\t2");
   SaveText("montage", "montage.mtg", "MTG_\tFp1 Fp2\nC3 C4\n");
   SaveText("montage", "other.mtg", "mtg_ no");
   return 0;

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libmatio-dev
   qt6-base-dev libgl1-mesa-dev
   xvfb xauth x11-utils
-  python3 python3-numpy python3-scipy
+  python3 python3-numpy python3-scipy python3-mne
   time
 )
 

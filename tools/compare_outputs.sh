@@ -23,19 +23,21 @@ mkdir -p "$work/inputs"
 
 bash scripts/setup.sh >/dev/null
 
-# The reference, built once per commit.
+# The reference, built once per commit, kept beside the repository's main
+# checkout so that every checkout of it finds the build.
 ref_hash=$(git rev-parse "$ref")
-if [ ! -x build-ref/bin-$ref_hash/quorvel ]; then
-  rm -rf build-ref/src
+refs=$(dirname "$(git rev-parse --path-format=absolute --git-common-dir)")/build-ref
+if [ ! -x "$refs/bin-$ref_hash/quorvel" ]; then
+  rm -rf "$refs/src"
   git worktree prune
-  git worktree add --detach build-ref/src "$ref_hash" >/dev/null
-  bash build-ref/src/scripts/build.sh "$root/build-ref/build" -DCMAKE_BUILD_TYPE=Release \
+  git worktree add --detach "$refs/src" "$ref_hash" >/dev/null
+  bash "$refs/src/scripts/build.sh" "$refs/build" -DCMAKE_BUILD_TYPE=Release \
     -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_WITH_GUI=OFF >/dev/null
-  mkdir -p build-ref/bin-$ref_hash
-  cp build-ref/build/quorvel build-ref/bin-$ref_hash/
-  git worktree remove --force build-ref/src
+  mkdir -p "$refs/bin-$ref_hash"
+  cp "$refs/build/quorvel" "$refs/bin-$ref_hash/"
+  git worktree remove --force "$refs/src"
 fi
-old=$root/build-ref/bin-$ref_hash/quorvel
+old=$refs/bin-$ref_hash/quorvel
 
 # This tree, with its tests (they leave the fixtures).
 bash scripts/build.sh build-compare -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WITH_GUI=OFF >/dev/null
@@ -78,11 +80,11 @@ commands() {
   esac
 }
 
-differ=0
-stderr_differ=0
-inputs=0
-for input in "$work"/inputs/*; do
-  inputs=$((inputs + 1))
+# compare_input INPUT: runs both builds on the input and prints one line per
+# run whose outputs differ ("DIFFERS ...") or whose standard error alone does.
+compare_input() {
+  local input=$1 tag words a b problem f name
+  local -a args
   while read -r tag words; do
     read -r -a args <<<"$words"
     run "$old" old "$input" "$tag" "${args[@]}"
@@ -101,14 +103,20 @@ for input in "$work"/inputs/*; do
       done
     fi
     if [ -n "$problem" ]; then
-      differ=$((differ + 1))
       echo "DIFFERS $(basename "$input") [$tag]:$problem"
     elif ! cmp -s "$a/stderr" "$b/stderr"; then
-      stderr_differ=$((stderr_differ + 1))
       echo "stderr  $(basename "$input") [$tag]"
     fi
   done < <(commands "$input")
-done
+}
+export -f compare_input run masked commands
+export old new work
+
+inputs=$(find "$work/inputs" -type f | wc -l)
+find "$work/inputs" -type f -print0 | xargs -0 -n 1 -P "$(nproc)" bash -c 'compare_input "$1"' _ | sort >"$work/report"
+cat "$work/report"
+differ=$(grep -c '^DIFFERS' "$work/report" || true)
+stderr_differ=$(grep -c '^stderr' "$work/report" || true)
 echo "$inputs inputs; $differ runs with different outputs; $stderr_differ with different standard error only"
 echo "(runs kept in $work)"
 [ "$differ" -eq 0 ]

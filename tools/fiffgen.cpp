@@ -1,223 +1,278 @@
-// fiffgen: writes a synthetic raw FIFF recording for demos, tests and
-// benchmarks: 306 MEG channels (204 planar gradiometers, 102 magnetometers),
-// EEG channels, one stimulus channel, and 16-bit data buffers of one second
-// each. Every channel carries its own offset and frequency, so a wrong channel
-// order or byte order shows at once.
+// fiffgen: writes synthetic FIFF files for demos, tests and benchmarks, in
+// the layouts the files of researchers have: raw recordings (by default 306
+// MEG channels, EEG channels and one stimulus channel in 16-bit buffers of
+// one second each), averaged responses and BEM models. Every channel carries
+// its own offset and frequency, so a wrong channel order or byte order shows
+// at once.
 //
-//   fiffgen [--seconds N | --bytes N] [--eeg N] [--sfreq HZ] OUTPUT.fif
+//   fiffgen [OPTION...] OUTPUT.fif
 //   fiffgen --help        the options and their defaults
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "fiffgen/recording.h"
+
 namespace {
 
-class TWriter {
- public:
-  explicit TWriter(const char* path) : FOut(std::fopen(path, "wb")), FPath(path) {
-    if (FOut == nullptr) Fail("cannot create");
-  }
-  ~TWriter() {
-    if (FOut != nullptr && std::fclose(FOut) != 0) Fail("cannot close");
-  }
-
-  void Tag(int32_t kind, int32_t type, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> head;
-    Be32(head, kind);
-    Be32(head, type);
-    Be32(head, static_cast<int32_t>(data.size()));
-    Be32(head, 0);
-    Put(head);
-    Put(data);
-  }
-  void IntTag(int32_t kind, int32_t v) {
-    std::vector<uint8_t> d;
-    Be32(d, v);
-    Tag(kind, 3, d);
-  }
-  void FloatTag(int32_t kind, float v) {
-    std::vector<uint8_t> d;
-    BeFloat(d, v);
-    Tag(kind, 4, d);
-  }
-  void TextTag(int32_t kind, const std::string& s) { Tag(kind, 10, std::vector<uint8_t>(s.begin(), s.end())); }
-
-  static void Be32(std::vector<uint8_t>& d, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int s = 24; s >= 0; s -= 8) d.push_back(static_cast<uint8_t>(u >> s));
-  }
-  static void BeFloat(std::vector<uint8_t>& d, float v) {
-    int32_t bits;
-    std::memcpy(&bits, &v, 4);
-    Be32(d, bits);
-  }
-
- private:
-  void Put(const std::vector<uint8_t>& bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), FOut) != bytes.size()) Fail("cannot write");
-  }
-  [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "fiffgen: %s %s: %s\n", what, FPath.c_str(), std::strerror(errno));
-    std::exit(1);
-  }
-  std::FILE* FOut;
-  std::string FPath;
-};
-
-struct TChannel {
-  std::string Name;
-  int32_t Kind, Coil;
-  float Range, Cal;
-};
-
-std::vector<TChannel> MakeChannels(int eeg) {
-  std::vector<TChannel> chans;
-  for (int k = 0; k < 102; ++k) {
-    char base[16];
-    std::snprintf(base, sizeof base, "MEG %02d%d", k / 4 + 1, k % 4 + 1);
-    chans.push_back({std::string(base) + "3", 1, 3012, 1.0f, 1.627e-12f});
-    chans.push_back({std::string(base) + "2", 1, 3012, 1.0f, 1.627e-12f});
-    chans.push_back({std::string(base) + "1", 1, 3022, 1.0f, 1.2e-14f});
-  }
-  for (int k = 1; k <= eeg; ++k) {
-    char name[16];
-    std::snprintf(name, sizeof name, "EEG %03d", k);
-    chans.push_back({name, 2, 1, 1.0f, 1.0e-7f});
-  }
-  chans.push_back({"STI 014", 3, 0, 1.0f, 1.0f});
-  return chans;
-}
-
-int16_t Sample(const TChannel& ch, int c, int64_t s, double sfreq) {
-  const double t = static_cast<double>(s) / sfreq;
-  if (ch.Kind == 3) return static_cast<int16_t>(s % 500 < 5 ? 1 + (s / 500) % 5 : 0);
-  const double freq = 1.0 + c % 17;
-  const double amp = ch.Kind == 2 ? 800.0 : 2000.0;
-  // Offsets differ per channel and their byte pairs differ too.
-  return static_cast<int16_t>(std::lround(10.0 * (c + 1) + amp * std::sin(2 * M_PI * freq * t)));
-}
+using namespace fiffgen;
 
 constexpr double kDefaultSeconds = 10;
 constexpr int kDefaultEeg = 60;
 constexpr double kDefaultSFreq = 1000;
+constexpr int kMaxBemSurfaces = 3;
 
-constexpr const char* kUsage = "usage: fiffgen [--seconds N | --bytes N] [--eeg N] [--sfreq HZ] OUTPUT.fif\n";
+struct TSettings {
+  TMeasurementOptions Measurement;
+  TRawOptions Raw;
+  int Averages = 0;
+  int BemSurfaces = 0;
+  bool BemSolution = false;
+  std::string Output;
+  std::set<std::string> Given;  // the options named on the command line
+};
+
+[[noreturn]] void FailUsage(const std::string& message) {
+  std::fprintf(stderr, "fiffgen: %s\nTry 'fiffgen --help' for the options and their defaults.\n", message.c_str());
+  std::exit(2);
+}
+
+double ParseNumber(const std::string& option, const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(v)) {
+    FailUsage(option + " needs a number, not '" + text + "'");
+  }
+  return v;
+}
+
+int64_t ParseCount(const std::string& option, const char* text, int64_t least, int64_t most) {
+  const double v = ParseNumber(option, text);
+  if (v != std::floor(v) || v < static_cast<double>(least) || v > static_cast<double>(most)) {
+    FailUsage(option + " needs a whole number from " + std::to_string(least) + " to " + std::to_string(most) +
+              ", not '" + text + "'");
+  }
+  return static_cast<int64_t>(v);
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = text.find(',', start);
+    const size_t end = comma == std::string::npos ? text.size() : comma;
+    if (end > start) items.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return items;
+}
+
+struct TOption {
+  const char* Name;
+  const char* Value;  // nullptr for a switch
+  const char* Help;   // "%g" in it stands for Default
+  double Default;
+  std::function<void(TSettings&, const char*)> Apply;
+};
+
+const std::vector<TOption>& Options() {
+  static const std::vector<TOption> options = {
+      {"--seconds", "N", "length in seconds, rounded up to whole buffers of one second\n"
+       "(default %g)", kDefaultSeconds,
+       [](TSettings& s, const char* v) { s.Raw.Seconds = ParseNumber("--seconds", v); }},
+      {"--bytes", "N", "instead of a length: at least N bytes of file, in whole buffers", 0,
+       [](TSettings& s, const char* v) { s.Raw.Bytes = ParseCount("--bytes", v, 0, INT64_MAX / 2); }},
+      {"--eeg", "N", "number of EEG channels (default %g)", kDefaultEeg,
+       [](TSettings& s, const char* v) { s.Measurement.Eeg = static_cast<int>(ParseCount("--eeg", v, 0, 10000)); }},
+      {"--sfreq", "HZ", "sampling frequency in Hz (default %g)", kDefaultSFreq,
+       [](TSettings& s, const char* v) {
+         const double f = ParseNumber("--sfreq", v);
+         if (f < 1 || f > 1e6) FailUsage("--sfreq needs a frequency from 1 to 1000000 Hz");
+         s.Measurement.SFreq = static_cast<float>(f);
+       }},
+      {"--meg", "SYSTEM",
+       "the MEG channels: 'planar' (default): 204 planar gradiometers\n"
+       "(coil 3012, T/m) and 102 magnetometers (T), the channel count before\n"
+       "the channel records; 'axial': a file converted from another system:\n"
+       "157 axial gradiometers (coil 6001) and 3 reference magnetometers\n"
+       "(coil 6002), all in tesla, the channel count after the channel records",
+       0,
+       [](TSettings& s, const char* v) {
+         const std::string system = v;
+         if (system == "planar") s.Measurement.Meg = TMegSystem::Planar;
+         else if (system == "axial") s.Measurement.Meg = TMegSystem::Axial;
+         else FailUsage("--meg is 'planar' or 'axial', not '" + system + "'");
+       }},
+      {"--mag-coil", "TYPE", "coil type of the planar layout's magnetometers (default %g;\n"
+       "3024 is the newer sensor)",
+       3022,
+       [](TSettings& s, const char* v) {
+         s.Measurement.MagnetometerCoil = static_cast<int32_t>(ParseCount("--mag-coil", v, 1, 99999));
+       }},
+      {"--projections", nullptr,
+       "SSP projection items after the channel records, one per sensor\n"
+       "group, each with its own channel count (204, 102 and the EEG\n"
+       "channels for the planar layout)",
+       0, [](TSettings& s, const char*) { s.Measurement.Projections = true; }},
+      {"--hpi", nullptr,
+       "HPI measurement and result blocks before the channel count, holding\n"
+       "their own channel count (the MEG channels) and epochs, and the HPI\n"
+       "subsystem block after the channel records",
+       0, [](TSettings& s, const char*) { s.Measurement.Hpi = true; }},
+      {"--bads", "NAME,...", "mark these channels bad, in the bad-channel block of analysis\n"
+       "packages (names separated by commas)", 0,
+       [](TSettings& s, const char* v) { s.Measurement.Bads = SplitList(v); }},
+      {"--sample-type", "TYPE",
+       "samples of the data buffers: int16 (default), int32 (a thousand\n"
+       "steps per 16-bit step, the calibration a thousand times finer),\n"
+       "float or double",
+       0,
+       [](TSettings& s, const char* v) {
+         const std::string t = v;
+         if (t == "int16") s.Raw.SampleType = TSampleType::Int16;
+         else if (t == "int32") s.Raw.SampleType = TSampleType::Int32;
+         else if (t == "float") s.Raw.SampleType = TSampleType::Float;
+         else if (t == "double") s.Raw.SampleType = TSampleType::Double;
+         else FailUsage("--sample-type is int16, int32, float or double, not '" + t + "'");
+       }},
+      {"--annotations", nullptr,
+       "three annotations (onsets, ends, descriptions and their origin time\n"
+       "as two doubles) between the measurement information and the raw data",
+       0, [](TSettings& s, const char*) { s.Raw.Annotations = true; }},
+      {"--skip", "N",
+       "a data skip of N buffers after the first half of the buffers (at\n"
+       "least two): the recording pauses for N buffers, and the buffers after\n"
+       "it carry the samples of their time",
+       0,
+       [](TSettings& s, const char* v) {
+         s.Raw.SkipBuffers = static_cast<int32_t>(ParseCount("--skip", v, 1, 1000000));
+       }},
+      {"--split-size", "BYTES",
+       "store the recording as several files of at most BYTES each (at\n"
+       "least one buffer each): OUTPUT.fif, OUTPUT-1.fif, OUTPUT-2.fif, ...,\n"
+       "each but the last naming the next",
+       0, [](TSettings& s, const char* v) { s.Raw.SplitSize = ParseCount("--split-size", v, 1, INT32_MAX); }},
+      {"--averages", "N",
+       "an averaged file instead of a raw recording: N conditions from\n"
+       "100 ms before to 400 ms after the stimulus, each epoch one matrix of\n"
+       "all channels",
+       0, [](TSettings& s, const char* v) { s.Averages = static_cast<int>(ParseCount("--averages", v, 1, 1000)); }},
+      {"--bem", "N",
+       "a BEM model instead of a recording: N nested surfaces, 1 to 3, from\n"
+       "the inside (inner skull 12 nodes, outer skull 42, head 162)",
+       0,
+       [](TSettings& s, const char* v) {
+         s.BemSurfaces = static_cast<int>(ParseCount("--bem", v, 1, kMaxBemSurfaces));
+       }},
+      {"--bem-solution", nullptr, "with --bem: also the linear potential solution over all nodes", 0,
+       [](TSettings& s, const char*) { s.BemSolution = true; }},
+  };
+  return options;
+}
 
 void PrintHelp() {
-  std::printf("%s", kUsage);
   std::printf(
+      "usage: fiffgen [OPTION...] OUTPUT.fif\n"
       "\n"
-      "Writes a synthetic raw FIFF recording to OUTPUT.fif: 306 MEG channels (204 planar\n"
-      "gradiometers, 102 magnetometers), the EEG channels and one stimulus channel, in\n"
-      "16-bit data buffers of one second each.\n"
-      "\n"
-      "  --seconds N   length in seconds, rounded up to whole buffers (default %g)\n"
-      "  --bytes N     instead of a length: at least N bytes of file, in whole buffers\n"
-      "  --eeg N       number of EEG channels (default %d)\n"
-      "  --sfreq HZ    sampling frequency in Hz (default %g)\n"
-      "  --help        this text\n",
-      kDefaultSeconds, kDefaultEeg, kDefaultSFreq);
+      "Writes a synthetic FIFF file to OUTPUT.fif: by default a raw recording of 306 MEG\n"
+      "channels (204 planar gradiometers, 102 magnetometers), the EEG channels and one\n"
+      "stimulus channel, in 16-bit data buffers of one second each. Options combine where\n"
+      "they make sense (the channel options with averaged files, say).\n"
+      "\n");
+  for (const TOption& o : Options()) {
+    const std::string head = std::string(o.Name) + (o.Value != nullptr ? std::string(" ") + o.Value : "");
+    std::string help = o.Help;
+    if (const size_t at = help.find("%g"); at != std::string::npos) {
+      char value[32];
+      std::snprintf(value, sizeof value, "%g", o.Default);
+      help.replace(at, 2, value);
+    }
+    for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+      help.insert(at + 1, 22, ' ');
+    }
+    std::printf("  %-20s%s\n", head.c_str(), help.c_str());
+  }
+  std::printf("  %-20s%s\n", "--help", "this text");
+}
+
+TSettings ParseArguments(int argc, char** argv) {
+  TSettings s;
+  s.Measurement.Eeg = kDefaultEeg;
+  s.Measurement.SFreq = static_cast<float>(kDefaultSFreq);
+  s.Raw.Seconds = kDefaultSeconds;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      PrintHelp();
+      std::exit(0);
+    }
+    if (a.rfind("--", 0) != 0) {
+      if (!s.Output.empty()) FailUsage("one output file only: '" + s.Output + "' and '" + a + "'");
+      s.Output = a;
+      continue;
+    }
+    const TOption* option = nullptr;
+    for (const TOption& o : Options()) {
+      if (a == o.Name) option = &o;
+    }
+    if (option == nullptr) FailUsage("unknown option " + a);
+    const char* value = nullptr;
+    if (option->Value != nullptr) {
+      if (i + 1 >= argc) FailUsage(a + " needs a value");
+      value = argv[++i];
+    }
+    option->Apply(s, value);
+    s.Given.insert(a);
+  }
+  if (s.Output.empty()) FailUsage("no output file named");
+  return s;
+}
+
+// Options that have no meaning for the kind of file asked for are refused,
+// so that a test cannot believe it wrote a layout it did not.
+void CheckCombinations(const TSettings& s, const TMeasurement& m) {
+  const auto refuse = [&](std::initializer_list<const char*> names, const std::string& because) {
+    for (const char* n : names) {
+      if (s.Given.count(n) != 0) FailUsage(std::string(n) + " does not apply " + because);
+    }
+  };
+  const std::initializer_list<const char*> raw_only = {"--seconds",     "--bytes", "--sample-type",
+                                                       "--annotations", "--skip",  "--split-size"};
+  if (s.BemSurfaces > 0) {
+    refuse({"--averages", "--eeg", "--sfreq", "--meg", "--mag-coil", "--projections", "--hpi", "--bads"},
+           "to a BEM model (--bem)");
+    refuse(raw_only, "to a BEM model (--bem)");
+  }
+  if (s.Averages > 0) refuse(raw_only, "to an averaged file (--averages)");
+  if (s.BemSolution && s.BemSurfaces == 0) FailUsage("--bem-solution needs --bem");
+  if (s.Measurement.Meg == TMegSystem::Axial) refuse({"--mag-coil"}, "to the axial layout (--meg axial)");
+  for (const std::string& bad : s.Measurement.Bads) {
+    bool found = false;
+    for (const TChannel& ch : m.Channels) found = found || ch.Name == bad;
+    if (!found) FailUsage("--bads names '" + bad + "', which is not a channel of this layout");
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = kDefaultSeconds;
-  long long bytes = -1;
-  int eeg = kDefaultEeg;
-  auto sfreq = static_cast<float>(kDefaultSFreq);
-  const char* out = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "fiffgen: %s needs a value\n", a.c_str());
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    if (a == "--help" || a == "-h") {
-      PrintHelp();
-      return 0;
-    }
-    if (a == "--seconds") seconds = std::atof(value());
-    else if (a == "--bytes") bytes = std::atoll(value());
-    else if (a == "--eeg") eeg = std::atoi(value());
-    else if (a == "--sfreq") sfreq = static_cast<float>(std::atof(value()));
-    else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "fiffgen: unknown option %s\n%sTry 'fiffgen --help' for the defaults.\n", a.c_str(),
-                   kUsage);
-      return 2;
-    } else out = argv[i];
+  const TSettings s = ParseArguments(argc, argv);
+  const TMeasurement m = MakeMeasurement(s.Measurement);
+  CheckCombinations(s, m);
+  if (s.BemSurfaces > 0) {
+    WriteBemFile(s.Output, s.BemSurfaces, s.BemSolution);
+  } else if (s.Averages > 0) {
+    WriteAveragedFile(s.Output, m, s.Averages);
+  } else {
+    WriteRawRecording(s.Output, m, s.Raw);
   }
-  if (out == nullptr || sfreq <= 0 || eeg < 0) {
-    std::fprintf(stderr, "%sTry 'fiffgen --help' for the defaults.\n", kUsage);
-    return 2;
-  }
-  const std::vector<TChannel> chans = MakeChannels(eeg);
-  const int nchan = static_cast<int>(chans.size());
-  const auto per_buffer = static_cast<int64_t>(std::lround(sfreq));  // one second per buffer
-  const int64_t buffer_tag = 16 + per_buffer * nchan * 2;
-
-  TWriter w(out);
-  std::vector<uint8_t> id;
-  TWriter::Be32(id, 0x00010003);  // version 1.3
-  TWriter::Be32(id, 0x0001A2B3);
-  TWriter::Be32(id, 0x00C4D5E6);
-  TWriter::Be32(id, 1098330000 - 32400);
-  TWriter::Be32(id, 0);
-  w.Tag(100, 31, id);
-  w.IntTag(104, 100);  // block start: measurement
-  w.IntTag(104, 101);  // block start: measurement information
-  w.IntTag(200, nchan);
-  w.FloatTag(201, sfreq);
-  w.FloatTag(219, 330.0f);
-  w.FloatTag(223, 0.1f);
-  w.IntTag(204, 1098330000 - 32400);
-  w.TextTag(212, "operator");
-  for (int c = 0; c < nchan; ++c) {
-    const TChannel& ch = chans[static_cast<size_t>(c)];
-    std::vector<uint8_t> d;
-    TWriter::Be32(d, c + 1);
-    TWriter::Be32(d, c + 1);
-    TWriter::Be32(d, ch.Kind);
-    TWriter::BeFloat(d, ch.Range);
-    TWriter::BeFloat(d, ch.Cal);
-    TWriter::Be32(d, ch.Coil);
-    for (int j = 0; j < 12; ++j) TWriter::BeFloat(d, 0.01f * static_cast<float>((c * 7 + j) % 13) - 0.06f);
-    TWriter::Be32(d, 0);
-    TWriter::Be32(d, 0);
-    std::string name = ch.Name;
-    name.resize(16, '\0');
-    d.insert(d.end(), name.begin(), name.end());
-    w.Tag(203, 30, d);
-  }
-  w.IntTag(105, 101);
-  w.IntTag(104, 102);  // block start: raw data
-
-  int64_t buffers = static_cast<int64_t>(std::ceil(seconds));
-  if (bytes >= 0) {
-    const int64_t header = 16 + 20 + 3 * 20 + 20 * 6 + 24 + nchan * 112;
-    buffers = std::max<int64_t>(1, (bytes - header + buffer_tag - 1) / buffer_tag);
-  }
-  std::vector<uint8_t> data;
-  for (int64_t b = 0; b < buffers; ++b) {
-    data.clear();
-    data.reserve(static_cast<size_t>(per_buffer * nchan * 2));
-    for (int64_t s = 0; s < per_buffer; ++s) {
-      for (int c = 0; c < nchan; ++c) {
-        const auto v = static_cast<uint16_t>(Sample(chans[static_cast<size_t>(c)], c, b * per_buffer + s, sfreq));
-        data.push_back(static_cast<uint8_t>(v >> 8));
-        data.push_back(static_cast<uint8_t>(v));
-      }
-    }
-    w.Tag(300, 2, data);
-  }
-  w.IntTag(105, 102);
-  w.IntTag(105, 100);
   return 0;
 }

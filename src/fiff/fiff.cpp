@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "fiff/records.h"
 #include "fiff/tag_kinds.h"
 #include "platform/error.h"
@@ -31,7 +33,7 @@ bool TFiff::Refuse(const std::string& reason) {
 bool TFiff::LoadFile(const std::string& name) {
   FRefusal.clear();
   struct stat st {};
-  if (stat(name.c_str(), &st) != 0) return Refuse("no such file");
+  if (stat(name.c_str(), &st) != 0) return Refuse(errno == ENOENT ? "no such file" : OsReason(errno));
   if (S_ISDIR(st.st_mode)) return Refuse("is a folder");
   return LoadFile(std::make_unique<TFileStream>(name));
 }

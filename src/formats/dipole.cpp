@@ -15,10 +15,13 @@ namespace quorvel {
 
 namespace {
 
-// Byte offsets of the fields read inside a record.
-constexpr int64_t kTimesOffset = 4;
-constexpr int64_t kPositionOffset = 24;
-constexpr int64_t kConfidenceOffset = 180;
+// Byte offsets of the fields read inside a record; the bytes between them
+// are not used.
+enum : size_t {
+  kBeginTime = 4, kEndTime = 8,
+  kX = 24, kY = 28, kZ = 32, kMx = 36, kMy = 40, kMz = 44, kGoodness = 48,
+  kConfidenceVolume = 180, kChiSquare = 184, kProbability = 188
+};
 
 constexpr double kMilli = 1000.0;      // seconds and metres shown as ms and mm
 constexpr double kNano = 1e9;          // moments shown in nAm, volumes in mm^3
@@ -36,38 +39,35 @@ double Magnitude(double x, double y, double z) { return std::sqrt(x * x + y * y 
 
 }  // namespace
 
-void TBdip::LoadFile(const std::string& path) {
-  Stream.LoadFromFile(path);
-  FFileName = path;
+TDipoleFile::TDipoleFile(const std::string& path) : FStream(path) {
+  if (FStream.Size() % kRecordSize != 0) {
+    throw TRefusedError("not a dipole file: its size of " + std::to_string(FStream.Size()) +
+                        " bytes is not a multiple of " + std::to_string(kRecordSize));
+  }
 }
 
-float TBdip::ReadFloat() {
-  uint8_t bytes[4];
-  Stream.Read(bytes, 4);
-  return LoadBEFloat(bytes);
-}
-
-TDipoleRecord TBdip::ReadDipole(int64_t i) {
+TDipoleRecord TDipoleFile::ReadDipole(int64_t i) {
+  uint8_t bytes[kRecordSize];
+  FStream.SetPosition(kRecordSize * i);
+  FStream.Read(bytes, sizeof bytes);
+  const auto single = [&bytes](size_t offset) { return LoadBEFloat(bytes + offset); };
   TDipoleRecord r;
-  Stream.SetPosition(kRecordSize * i + kTimesOffset);
-  r.BeginTime = ReadFloat();
-  r.EndTime = ReadFloat();
-  Stream.SetPosition(kRecordSize * i + kPositionOffset);
-  r.X = ReadFloat();
-  r.Y = ReadFloat();
-  r.Z = ReadFloat();
-  r.Mx = ReadFloat();
-  r.My = ReadFloat();
-  r.Mz = ReadFloat();
-  r.Goodness = ReadFloat();
-  Stream.SetPosition(kRecordSize * i + kConfidenceOffset);
-  r.ConfidenceVolume = ReadFloat();
-  r.ChiSquare = ReadFloat();
-  r.Probability = ReadFloat();
+  r.BeginTime = single(kBeginTime);
+  r.EndTime = single(kEndTime);
+  r.X = single(kX);
+  r.Y = single(kY);
+  r.Z = single(kZ);
+  r.Mx = single(kMx);
+  r.My = single(kMy);
+  r.Mz = single(kMz);
+  r.Goodness = single(kGoodness);
+  r.ConfidenceVolume = single(kConfidenceVolume);
+  r.ChiSquare = single(kChiSquare);
+  r.Probability = single(kProbability);
   return r;
 }
 
-std::string TBdip::ReportLine(int64_t i) {
+std::string TDipoleFile::ReportLine(int64_t i) {
   const TDipoleRecord r = ReadDipole(i);
   // The report holds the scaled moment components as singles, and the
   // magnitude is taken from those singles.
@@ -85,15 +85,10 @@ std::string TBdip::ReportLine(int64_t i) {
   return line;
 }
 
-std::string TBdip::Refusal() const {
-  return "not a dipole file: its size of " + std::to_string(Stream.Size()) + " bytes is not a multiple of " +
-         std::to_string(kRecordSize);
-}
-
-void TBdip::WriteBinaryDP(TMatWriter& writer) {
+void TDipoleFile::WriteBinaryDP(TMatWriter& writer) {
   const int64_t count = DipoleCount();
   if (count > std::numeric_limits<int32_t>::max()) {
-    throw TFormatError("cannot convert " + FFileName + ": " + std::to_string(count) +
+    throw TFormatError("cannot convert " + FileName() + ": " + std::to_string(count) +
                        " dipoles are too many for one MAT-file matrix");
   }
   TMatArray matrix(writer, TMatClass::Double, "binaryDP", {.Rows = kMatrixRows, .Columns = static_cast<int32_t>(count)});

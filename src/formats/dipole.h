@@ -1,6 +1,6 @@
 #pragma once
-// TBdip: a dipole-fit file (".bdip"), a plain run of 196-byte big-endian
-// records, held whole in memory.
+// TDipoleFile: a dipole-fit file (".bdip"), a plain run of 196-byte big-endian
+// records, read one record at a time.
 #include <cstdint>
 #include <string>
 
@@ -18,36 +18,28 @@ struct TDipoleRecord {
   float ConfidenceVolume = 0, ChiSquare = 0, Probability = 0;
 };
 
-class TBdip {
+class TDipoleFile {
  public:
   static constexpr int64_t kRecordSize = 196;
   // Rows of "binaryDP": one column of 13 values per dipole.
   static constexpr int32_t kMatrixRows = 13;
 
-  // The caller loads the whole file into it (LoadFromFile); its position is
-  // the read cursor.
-  TMemoryStream Stream;
-  // The file loaded, for messages.
-  std::string FFileName;
+  // Opens path read-only. Throws TIoError when it cannot be read, and
+  // TRefusedError when its size is not a multiple of 196 (an empty file is a
+  // dipole file without dipoles).
+  explicit TDipoleFile(const std::string& path);
 
-  // Loads path whole into Stream.
-  void LoadFile(const std::string& path);
+  const std::string& FileName() const { return FStream.Path(); }
+  int64_t DipoleCount() const { return FStream.Size() / kRecordSize; }
 
-  // True when the size is a multiple of 196 (an empty file holds no dipoles).
-  bool IsValid() const { return Stream.Size() % kRecordSize == 0; }
-  // Why IsValid is false.
-  std::string Refusal() const;
-  int64_t DipoleCount() const { return Stream.Size() / kRecordSize; }
-
-  // A big-endian single at the position; advances by 4.
-  float ReadFloat();
   TDipoleRecord ReadDipole(int64_t i);
-
   // The log line of dipole i: thirteen values formatted "0.0", blank-separated.
   std::string ReportLine(int64_t i);
-
   // Writes "binaryDP" (13 x N, column i = dipole i) after the MAT header.
   void WriteBinaryDP(TMatWriter& writer);
+
+ private:
+  TFileStream FStream;
 };
 
 // The MAT-file of a dipole file: its path without the extension of its name,

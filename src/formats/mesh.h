@@ -1,71 +1,84 @@
 #pragma once
-// Tmesh: a triangulated surface in a text file (".mesh"): the node count, one
-// node per line (up to six values), the triangle count, one triangle per line
-// (three values). The whole file stays in memory; each line is found through
-// an index of line starts and parsed when a value of it is asked for.
+// TMeshFile: a triangulated surface in a text file (".mesh"): the node count,
+// one node per line (up to six values), the triangle count, one triangle per
+// line (three values). The file is read front to back through a buffer; what
+// is kept of it is the place of the two runs of lines the counts ask for and
+// the first values of the line being read, so memory does not grow with the
+// file.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "matfile/mat_writer.h"
-#include "platform/content_stream.h"
+#include "platform/file_handle.h"
 
 namespace quorvel {
 
-class Tmesh : public TMemoryStream {
+class TMeshFile {
  public:
   static constexpr int kValuesPerLine = 6;
   static constexpr int kTriangleCorners = 3;
   // A value that its line did not supply.
   static constexpr float kMissing = -9999.0f;
+  // The MAT-file may have at most this many bytes per byte of the mesh file,
+  // and kOutputAllowance bytes more, so that no small file asks for a huge one.
+  static constexpr int64_t kOutputPerInputByte = 4;
+  static constexpr int64_t kOutputAllowance = 1 << 20;
+  // The characters a value may have; no number needs more.
+  static constexpr size_t kLongestValue = 1 << 20;
 
-  // Loads path whole and runs IndexLines. Throws TIoError when it cannot be
-  // read and TFormatError when its counts cannot be read or ask for more
-  // lines than the file has.
-  void LoadMesh(const std::string& path);
+  using TNodeValues = std::array<float, kValuesPerLine>;
+  using TTriangleCorners = std::array<float, kTriangleCorners>;
 
-  // Builds LineStarts and reads the node and triangle counts.
-  void IndexLines();
-  // Splits the line starting at the position into Tokens: a blank ends a value
-  // (even an empty one), a line feed ends the value and the line; only digits,
-  // signs, "." and exponent letters are kept. A value not followed by a blank
-  // or line feed is lost.
-  void ReadTokens();
-  // Sets LineValues from line k + 1 (k counted from 0); throws TFormatError,
-  // naming the file and the line, for a value that is not a number.
-  void ParseLine(int64_t k);
-  float LineValue(int column) const { return LineValues[column]; }
+  // Opens path read-only, reads the node and triangle counts, checks that the
+  // lines they ask for exist and that the MAT-file they ask for stays within
+  // the output bound. Throws TIoError when the file cannot be read and
+  // TRefusedError, naming the file, the line and the reason, when its content
+  // cannot be converted.
+  explicit TMeshFile(const std::string& path);
 
+  const std::string& FileName() const { return FFile.Path(); }
   int32_t NodeCount() const { return FNodeCount; }
   int32_t TriangleCount() const { return FTriangleCount; }
-  // Column 0 parses the line; the other columns come from that parse.
-  float NodeValue(int32_t node, int column);
-  float TriangleValue(int32_t triangle, int column);
-  const std::string& FileName() const { return FFileName; }
+  // The bytes of the MAT-file that holds the mesh.
+  int64_t MatFileSize() const;
+
+  // Node i is line i + 2 and triangle i line N + 3 + i, wherever the count
+  // lines stand. Each reads its lines in order and hands on their values
+  // (kMissing where a node line has fewer than six); a value that is not a
+  // number throws TRefusedError naming the line.
+  void ReadNodes(const std::function<void(const TNodeValues&)>& take) const;
+  void ReadTriangles(const std::function<void(const TTriangleCorners&)>& take) const;
 
   // Writes "NodesPts" (6 x N) and "triangle" (3 x T) after the MAT header.
-  void WriteMeshMatrices(TMatWriter& writer);
-
-  // Byte offset of the start of line k + 1; grows with the file.
-  std::vector<int64_t> LineStarts;
-  // The values of the line last tokenised, and each as the file holds it
-  // (its printable characters), for messages.
-  std::vector<std::string> Tokens;
-  std::vector<std::string> RawTokens;
-  // The numbers of the line last parsed; kMissing where the line had none.
-  float LineValues[kValuesPerLine] = {};
+  void WriteMeshMatrices(TMatWriter& writer) const;
 
  private:
-  int64_t LineCount() const;
-  int32_t ReadCount(int64_t line, const char* what);
-  void CheckLinesExist(int64_t countLine, const char* what, int64_t first, int64_t last) const;
-  [[noreturn]] void Fail(int64_t line, const std::string& reason) const;
-  // Token i of the line last tokenised as the file holds it, quoted.
-  std::string Quoted(size_t i) const;
+  // A line without a blank, where a count stands: its number from 1 and the
+  // offset of its first byte.
+  struct TCountLine {
+    int64_t Number = 0;
+    int64_t Start = 0;
+  };
 
+  void ScanLines(TCountLine& nodeCountLine, TCountLine& triangleCountLine);
+  int32_t ReadCount(const TCountLine& line, const char* what) const;
+  void CheckLinesExist(const TCountLine& countLine, const char* what, int64_t first, int64_t last) const;
+  void CheckOutputSize() const;
+  // Reads count lines from the one at start (line number firstLine), handing
+  // each one's first six values on.
+  void ReadRun(int64_t start, int64_t firstLine, int32_t count,
+               const std::function<void(const TNodeValues&)>& take) const;
+  [[noreturn]] void Refuse(int64_t line, const std::string& reason) const;
+
+  TFileHandle FFile;
+  int64_t FLineCount = 0;
   int32_t FNodeCount = 0;
   int32_t FTriangleCount = 0;
-  std::string FFileName;
+  // Offsets of line 2 and of line N + 3.
+  int64_t FNodeRunStart = 0;
+  int64_t FTriangleRunStart = 0;
 };
 
 // The MAT-file of a mesh file: its path without the last five characters of

@@ -2,35 +2,32 @@
 
 #include <vector>
 
-#include "platform/file_handle.h"
+#include "platform/error.h"
 
 namespace quorvel {
 
-bool Tmtg::Refuse(const std::string& reason) {
-  FRefusal = reason;
-  return false;
-}
-
-bool Tmtg::LoadMontage(const std::string& path) {
-  FRefusal.clear();
-  if (path.find(".mtg") == std::string::npos) return Refuse("not a montage file: its name has no \".mtg\"");
-  {
-    const TFileHandle file(path);
-    if (file.Size() > kMaxSize) {
-      return Refuse("not a montage file: it has " + std::to_string(file.Size()) + " bytes, more than " +
-                    std::to_string(kMaxSize));
-    }
+const std::string& TMontageFile::CheckedPath(const std::string& path) {
+  if (path.find(".mtg") == std::string::npos) {
+    throw TRefusedError("not a montage file: its name has no \".mtg\"");
   }
-  LoadFromFile(path);
-  if (ReadText(4) != "MTG_") return Refuse("not a montage file: it does not begin with \"MTG_\"");
-  FFileName = path;
-  Rewind();
-  return true;
+  return path;
 }
 
-std::string Tmtg::ReadText(size_t n) {
+TMontageFile::TMontageFile(const std::string& path) : FFile(CheckedPath(path)) {
+  if (FFile.Size() > kMaxSize) {
+    throw TRefusedError("not a montage file: it has " + std::to_string(FFile.Size()) + " bytes, more than " +
+                        std::to_string(kMaxSize));
+  }
+  // A byte the text drops (a carriage return, say) leaves fewer than four
+  // characters, so it cannot pass for the signature.
+  if (ReadText(0, 4) != kSignature) {
+    throw TRefusedError(std::string("not a montage file: it does not begin with \"") + kSignature + "\"");
+  }
+}
+
+std::string TMontageFile::ReadText(int64_t offset, size_t n) const {
   std::vector<uint8_t> bytes(n);
-  Read(bytes.data(), n);
+  bytes.resize(FFile.ReadAt(offset, bytes.data(), n));
   std::string text;
   for (uint8_t b : bytes) {
     if (b == '\t' || b == '\n' || (b >= 32 && b <= 127)) text += static_cast<char>(b);

@@ -1,36 +1,35 @@
 #pragma once
-// Tmtg: recognises a montage file (".mtg") by its "MTG_" signature; its content
-// is not interpreted.
+// TMontageFile: a montage file (".mtg"), recognised by its "MTG_" signature;
+// nothing else of it is read.
 #include <cstdint>
 #include <string>
 
-#include "platform/content_stream.h"
+#include "platform/file_handle.h"
 
 namespace quorvel {
 
-class Tmtg : public TMemoryStream {
+class TMontageFile {
  public:
   static constexpr int64_t kMaxSize = 100000000;
+  static constexpr const char* kSignature = "MTG_";
 
-  // True when path holds ".mtg" (anywhere, case-sensitive), the file is at
-  // most kMaxSize bytes and begins with "MTG_". The file is opened read-only.
-  // Throws TIoError when it cannot be opened.
-  bool LoadMontage(const std::string& path);
+  // Accepts path when it holds ".mtg" (anywhere, case-sensitive), the file
+  // has at most kMaxSize bytes and begins with "MTG_"; the file is opened
+  // read-only, and only when its path passes. Throws TRefusedError with the
+  // reason otherwise, and TIoError when it cannot be read.
+  explicit TMontageFile(const std::string& path);
 
-  // n bytes from the position, keeping only tab, line feed and 32..127.
-  std::string ReadText(size_t n);
-  void Rewind() { SetPosition(0); }
+  const std::string& FileName() const { return FFile.Path(); }
 
-  // The accepted montage file; empty until one is accepted.
-  const std::string& FileName() const { return FFileName; }
-  // Why the last LoadMontage returned false.
-  const std::string& Refusal() const { return FRefusal; }
+  // The n bytes from offset, keeping only tab, line feed and 32..127; bytes
+  // beyond the end of the file give nothing.
+  std::string ReadText(int64_t offset, size_t n) const;
 
  private:
-  bool Refuse(const std::string& reason);
+  // Opens the file once its path has passed.
+  static const std::string& CheckedPath(const std::string& path);
 
-  std::string FFileName;
-  std::string FRefusal;
+  TFileHandle FFile;
 };
 
 }  // namespace quorvel

@@ -1,8 +1,9 @@
 #pragma once
 // The MAT-file inspector: checks a MAT-file's header, walks its top-level
 // elements and describes each one as a compact line of numbers, so that the
-// files the writer produces can be checked field by field. It reads only the
-// element headers it looks at, never the whole file.
+// files the writer produces can be checked field by field. It reads Level 5
+// files of either byte order from any writer, through one fixed-size window
+// of the file: never the whole file, and no table that grows with it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,20 +23,25 @@ class TMatInspector {
 
   // Opens the file for reading; throws TIoError when it cannot be opened.
   void OpenMatFile(const std::string& path);
-  // Tests the header and walks the elements, recording where each starts.
-  // False for a header that is not a little-endian Level 5 one, and for an
-  // element that is not an array (a compressed one, say) or whose size would
-  // not lead forward within 32-bit offsets: the walk ends at that element,
-  // which stays recorded. Refusal() then says why.
+  // Tests the header (version 0x0100 and a byte-order mark at bytes 124-127,
+  // whatever the text before them) and walks the elements, counting them.
+  // False for a header that is not a Level 5 one, and for an element that is
+  // neither an array nor a compressed element, or whose size would not lead
+  // forward within 32-bit offsets: the walk ends at that element, which is
+  // still counted. Refusal() then says why.
   bool IsMatFile();
-  // The number of elements the last IsMatFile recorded.
-  int64_t VariableCount() const { return static_cast<int64_t>(FElementPositions.size()); }
+  // The number of elements the last IsMatFile counted.
+  int64_t VariableCount() const { return FElementCount; }
   // The line of element i (0 <= i < VariableCount()), e.g.
-  // "&00000080:.(29432)..6 ..8 12x306 .8 ChInform 9 . &00007380".
+  // "&00000080:.(29432)..6 ..8 12x306 .8 ChInform 9 . &00007380", or for a
+  // compressed element (its data are not expanded)
+  // "&00000080:15(1234) compressed &0000055A". Throws std::out_of_range for
+  // any other i. Calls in increasing order of i take linear time in all.
   std::string DescribeVariable(int64_t i);
   void CloseMatFile();
 
-  // Reads at the position and advances it: a little-endian 32-bit integer,
+  // Reads at the position and advances it: a 32-bit integer in the file's
+  // byte order (little-endian until IsMatFile has found a big-endian mark),
   // and n bytes as text keeping the characters 32 to 127. Bytes past the end
   // of the file read as zeros.
   int32_t ReadMatInt();
@@ -45,13 +51,35 @@ class TMatInspector {
   const std::string& Refusal() const { return FRefusal; }
 
  private:
+  // A sub-element's tag: its data type and byte count.
+  struct TSubTag {
+    int32_t Type = 0;
+    int32_t Bytes = 0;
+    bool Packed = false;  // the small format: at most 4 data bytes, in the tag's second word
+  };
+
   bool Refuse(const std::string& reason);
+  bool TestHeader();
+  int64_t StartOfElement(int64_t i);
+  void AppendArrayFields(std::string& line);
+  void AppendName(std::string& line);
+  TSubTag ReadSubTag();
   void Read(void* dst, size_t n);
+  void FillWindow(int64_t position);
 
   std::unique_ptr<TFileHandle> FFile;
+  int64_t FFileSize = 0;
   int64_t FPosition = 0;
-  // Where each top-level element starts, in file order.
-  std::vector<int64_t> FElementPositions;
+  bool FBigEndian = false;
+  // The bytes of the file from FWindowStart on (FWindowFilled of them).
+  std::vector<uint8_t> FWindow;
+  int64_t FWindowStart = 0;
+  size_t FWindowFilled = 0;
+  int64_t FElementCount = 0;
+  // The element DescribeVariable last started from, so that the next one is
+  // found by one jump instead of a walk from the first.
+  int64_t FCursorIndex = 0;
+  int64_t FCursorStart = 0;
   std::string FRefusal;
 };
 

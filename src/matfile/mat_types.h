@@ -27,4 +27,12 @@ inline constexpr int32_t UInt16 = 11;
 inline constexpr int32_t Int32 = 12;
 inline constexpr int32_t UInt32 = 13;
 inline constexpr int32_t Int64 = 14;
+inline constexpr int32_t UInt64 = 15;
+
+// The first array-flags word holds the class in its low byte and flag bits
+// above it.
+inline constexpr int32_t ClassMask = 0xFF;
+inline constexpr int32_t LogicalFlag = 0x0200;
+inline constexpr int32_t GlobalFlag = 0x0400;
+inline constexpr int32_t ComplexFlag = 0x0800;
 }  // namespace quorvel::mx

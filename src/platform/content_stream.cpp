@@ -1,7 +1,5 @@
 #include "platform/content_stream.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,17 +7,6 @@
 #include "platform/error.h"
 
 namespace quorvel {
-
-namespace {
-
-// Reads n bytes of the file at pos; bytes the file no longer holds (it shrank
-// under us) read as zeros.
-void ReadFileAt(const TFileHandle& file, int64_t pos, uint8_t* dst, size_t n) {
-  const size_t got = file.ReadAt(pos, dst, n);
-  if (got < n) std::memset(dst + got, 0, n - got);
-}
-
-}  // namespace
 
 int64_t TContentStream::BytesInside(int64_t pos, int64_t n) const {
   const int64_t begin = std::clamp<int64_t>(pos, 0, Size());
@@ -54,44 +41,43 @@ uint8_t TContentStream::ReadByte() {
 
 // ---------------------------------------------------------------------------
 
-TMemoryStream::~TMemoryStream() { Clear(); }
-
 void TMemoryStream::Clear() {
-  if (FMapping != nullptr) munmap(FMapping, static_cast<size_t>(FSize));
-  FMapping = nullptr;
   FFile.reset();
-  FData = nullptr;
+  FReader = TCachedReader();
   FSize = 0;
   FBytes.clear();
+  FHasBytes = false;
   SetPosition(0);
 }
 
 void TMemoryStream::LoadFromFile(const std::string& path) {
   Clear();
-  auto file = std::make_unique<TFileHandle>(path);
-  if (file->Size() == 0) return;
-  const auto size = static_cast<size_t>(file->Size());
-  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file->Descriptor(), 0);
-  if (map == MAP_FAILED) ThrowIoError("load", path, errno);
-  madvise(map, size, MADV_SEQUENTIAL);
-  FMapping = map;
-  FData = static_cast<const uint8_t*>(map);
-  FSize = file->Size();
-  FFile = std::move(file);
+  FFile = std::make_unique<TFileHandle>(path);
+  FSize = FFile->Size();
 }
 
 void TMemoryStream::LoadFromBytes(std::vector<uint8_t> bytes) {
   Clear();
   FBytes = std::move(bytes);
-  FData = FBytes.data();
+  FHasBytes = true;
   FSize = static_cast<int64_t>(FBytes.size());
 }
 
+const uint8_t* TMemoryStream::Data() const {
+  if (!FHasBytes && FFile) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(FSize));
+    FFile->ReadExactly(0, bytes.data(), bytes.size());
+    FBytes = std::move(bytes);
+    FHasBytes = true;
+  }
+  return FBytes.data();
+}
+
 void TMemoryStream::ReadInside(int64_t pos, uint8_t* dst, size_t n) {
-  if (FFile) {
-    FReader.Read(*FFile, pos, dst, n);
+  if (FHasBytes) {
+    std::memcpy(dst, FBytes.data() + pos, n);
   } else {
-    std::memcpy(dst, FData + pos, n);
+    FReader.Read(*FFile, pos, dst, n);
   }
 }
 
@@ -104,16 +90,20 @@ constexpr size_t kCacheSize = 4096;
 }  // namespace
 
 void TCachedReader::Read(const TFileHandle& file, int64_t pos, uint8_t* dst, size_t n) {
+  // The reads lie within the file's size, so a short one is a file that
+  // changed under us: ReadAt throws.
   if (n >= kCacheSize / 2) {
-    ReadFileAt(file, pos, dst, n);
+    file.ReadAt(pos, dst, n);
     return;
   }
   const bool cached = pos >= FStart && pos + static_cast<int64_t>(n) <= FStart + static_cast<int64_t>(FLength);
   if (!cached) {
     FCache.resize(kCacheSize);
+    FLength = 0;  // nothing is cached should the read below throw
+    const auto length = static_cast<size_t>(std::min<int64_t>(kCacheSize, file.Size() - pos));
+    file.ReadAt(pos, FCache.data(), length);
     FStart = pos;
-    FLength = static_cast<size_t>(std::min<int64_t>(kCacheSize, file.Size() - pos));
-    ReadFileAt(file, FStart, FCache.data(), FLength);
+    FLength = length;
   }
   std::memcpy(dst, FCache.data() + (pos - FStart), n);
 }

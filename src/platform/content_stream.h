@@ -49,16 +49,13 @@ class TCachedReader {
   size_t FLength = 0;
 };
 
-// The whole file in memory: a read-only private mapping of it, or bytes given
-// directly (tests, small files). The stream's own reads of a mapped file copy
-// from the page cache through the file's descriptor instead of touching the
-// mapping page by page, which costs a page-table fill per page on virtual
-// machines and made both the tag walk and the raw-data copy slower; the
-// mapping serves those who scan the bytes themselves (Data()).
+// A whole file held for reading, or bytes given directly (tests, small
+// files). A file is read through its descriptor, from the page cache, and
+// never mapped: a mapping of a file that shrinks under us faults when the
+// lost pages are touched, where a read reports the change (TIoError).
 class TMemoryStream : public TContentStream {
  public:
   TMemoryStream() = default;
-  ~TMemoryStream() override;
   TMemoryStream(const TMemoryStream&) = delete;
   TMemoryStream& operator=(const TMemoryStream&) = delete;
 
@@ -68,18 +65,20 @@ class TMemoryStream : public TContentStream {
   void Clear();
 
   int64_t Size() const override { return FSize; }
-  const uint8_t* Data() const { return FData; }
+  // All the bytes at once, for readers that scan them themselves: a loaded
+  // file is read into memory on the first call (TIoError when it changed
+  // since it was loaded).
+  const uint8_t* Data() const;
 
  protected:
   void ReadInside(int64_t pos, uint8_t* dst, size_t n) override;
 
  private:
-  const uint8_t* FData = nullptr;
   int64_t FSize = 0;
-  void* FMapping = nullptr;              // set when FData is a mapping
-  std::unique_ptr<TFileHandle> FFile;    // the mapped file, read through its descriptor
+  std::unique_ptr<TFileHandle> FFile;  // the loaded file, read through its descriptor
   TCachedReader FReader;
-  std::vector<uint8_t> FBytes;
+  mutable std::vector<uint8_t> FBytes;
+  mutable bool FHasBytes = false;  // FBytes holds the whole content
 };
 
 // A file read through an open read-only descriptor.

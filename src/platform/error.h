@@ -39,7 +39,8 @@ class TRefusedError : public TError {
 // The operating system's text for errno value err.
 std::string OsReason(int err);
 
-// Throws TIoError "cannot <action> <path>: <OS reason of errno>".
+// Throws TIoError "cannot <action> <path>: <OS reason of errno>", the path
+// shown as ShownPath shows it.
 [[noreturn]] void ThrowIoError(const std::string& action, const std::string& path, int err);
 
 }  // namespace quorvel

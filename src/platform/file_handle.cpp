@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/error.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
@@ -24,7 +26,7 @@ TFileHandle::TFileHandle(const std::string& path) : FPath(path) {
   if (!S_ISREG(st.st_mode)) {
     close(FFd);
     if (S_ISDIR(st.st_mode)) ThrowIoError("open", path, EISDIR);
-    throw TIoError("cannot open " + path + ": not a regular file");
+    throw TIoError("cannot open " + ShownPath(path) + ": not a regular file");
   }
   fcntl(FFd, F_SETFL, fcntl(FFd, F_GETFL) & ~O_NONBLOCK);
   FSize = st.st_size;
@@ -45,12 +47,20 @@ size_t TFileHandle::ReadAt(int64_t pos, void* dst, size_t n) const {
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
+  const int64_t held = std::clamp<int64_t>(FSize - pos, 0, static_cast<int64_t>(n));
+  if (static_cast<int64_t>(done) < held) ThrowChanged(pos + static_cast<int64_t>(done));
   return done;
+}
+
+void TFileHandle::ThrowChanged(int64_t end) const {
+  throw TIoError("cannot read " + ShownPath(FPath) + " at byte " + std::to_string(end) +
+                 ": the file changed while it was read (it held " + std::to_string(FSize) +
+                 " bytes when it was opened and now ends there)");
 }
 
 void TFileHandle::ReadExactly(int64_t pos, void* dst, size_t n) const {
   if (ReadAt(pos, dst, n) != n) {
-    throw TIoError("cannot read " + FPath + ": the file ends before byte " +
+    throw TIoError("cannot read " + ShownPath(FPath) + ": the file ends before byte " +
                    std::to_string(pos + static_cast<int64_t>(n)));
   }
 }

@@ -9,26 +9,32 @@ namespace quorvel {
 
 class TFileHandle {
  public:
-  // Opens path read-only. Throws TIoError naming the path and the reason for
-  // a file that is missing, unreadable, a folder, or not a regular file (a
-  // pipe or a device is refused before anything waits on it).
+  // Opens path read-only. Throws TIoError naming the path and the system's
+  // reason for a file that is missing, unreadable, a folder, a loop of
+  // symbolic links, or not a regular file (a pipe or a device is refused
+  // before anything waits on it).
   explicit TFileHandle(const std::string& path);
   ~TFileHandle();
   TFileHandle(const TFileHandle&) = delete;
   TFileHandle& operator=(const TFileHandle&) = delete;
 
   const std::string& Path() const { return FPath; }
+  // The size the file had when it was opened.
   int64_t Size() const { return FSize; }
   int Descriptor() const { return FFd; }
 
   // Reads up to n bytes at pos into dst and returns how many were read: fewer
-  // than n only where the file ends, 0 at or after its end or before its start.
-  // Throws TIoError when the system fails the read.
+  // than n only past the size the file had when it was opened, 0 there or
+  // before its start. Throws TIoError when the system fails the read, and
+  // when the file no longer holds bytes it held when opened (it was cut or
+  // replaced while it was read), so such bytes never read as zeros.
   size_t ReadAt(int64_t pos, void* dst, size_t n) const;
   // Reads exactly n bytes at pos; a file that ends sooner throws TIoError.
   void ReadExactly(int64_t pos, void* dst, size_t n) const;
 
  private:
+  [[noreturn]] void ThrowChanged(int64_t end) const;
+
   std::string FPath;
   int FFd = -1;
   int64_t FSize = 0;

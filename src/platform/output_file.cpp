@@ -4,14 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <vector>
+#include <chrono>
+#include <random>
 
 #include "platform/error.h"
-#include "platform/paths.h"
 
 namespace quorvel {
 
@@ -20,43 +17,31 @@ namespace {
 // Writes smaller than this are gathered until this much is pending.
 constexpr size_t kGatherBytes = 64 * 1024;
 
-// The temporary files being written, for the signal handler: plain pointers
-// in a fixed table, which a handler may read. A handful of outputs are ever
-// open at once; should the table be full, that file is only not removed on
-// a signal.
-constexpr size_t kTemporarySlots = 64;
-std::atomic<const char*> gTemporaries[kTemporarySlots];
+// Names already taken are passed over; this many in a row means something
+// else is wrong.
+constexpr int kNameAttempts = 100;
 
-void Register(const char* path) {
-  for (auto& slot : gTemporaries) {
-    const char* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, path)) return;
-  }
+// A hidden name of fixed length (20 bytes) beside the output, so that any
+// output name the file system accepts leaves room for it.
+std::string TemporaryName() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  thread_local std::mt19937_64 generator(std::random_device{}() ^ static_cast<uint64_t>(getpid()) ^ now);
+  std::string name = ".quorvel-XXXXXX.part";
+  for (size_t i = 9; i < 15; ++i) name[i] = kLetters[generator() % (sizeof kLetters - 1)];
+  return name;
 }
 
-void Unregister(const char* path) {
-  for (auto& slot : gTemporaries) {
-    const char* expected = path;
-    if (slot.compare_exchange_strong(expected, nullptr)) return;
-  }
+// An unnamed file is given its name through its entry in /proc.
+bool CanNameUnnamedFiles() {
+  static const bool can = access("/proc/self/fd", X_OK) == 0;
+  return can;
 }
 
-extern "C" void RemoveTemporariesAndStop(int signal) {
-  for (auto& slot : gTemporaries) {
-    if (const char* path = slot.load()) unlink(path);
-  }
-  std::signal(signal, SIG_DFL);
-  raise(signal);
-}
+// The errors of a file system (or kernel) that has no unnamed files.
+bool MeansNoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
 
 }  // namespace
-
-void RemoveOutputsOnSignals() {
-  struct sigaction action {};
-  action.sa_handler = RemoveTemporariesAndStop;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-}
 
 TOutputFile::~TOutputFile() { Abort(); }
 
@@ -64,23 +49,37 @@ void TOutputFile::Create(const std::string& path) {
   Abort();
   FPending.reserve(kGatherBytes);
   FPath = path;
-  std::string temp = FolderPartOf(path) + "." + FileNameOf(path) + ".part-XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) ThrowIoError("create", path, errno);
-  // mkstemp makes the file private to us; give it the permissions an ordinary
-  // new file would get.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  if (FPreferred == TTemporary::Unnamed && CanNameUnnamedFiles() && CreateUnnamed(FolderOf(path))) return;
+  CreateNamed(FolderPartOf(path));
+}
+
+bool TOutputFile::CreateUnnamed(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (MeansNoUnnamedFiles(errno)) return false;
+    ThrowIoError("create", FPath, errno);
+  }
   FFd = fd;
-  FTempPath = name.data();
-  Register(FTempPath.c_str());
+  return true;
+}
+
+void TOutputFile::CreateNamed(const std::string& folder) {
+  const TSignalsHeld held;  // the name is noted for the signal handler before a signal can come
+  for (int attempt = 1;; ++attempt) {
+    std::string temp = folder + TemporaryName();
+    const int fd = open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      FFd = fd;
+      FTempPath = std::move(temp);
+      RemoveOnSignal(FTempPath.c_str());
+      return;
+    }
+    if (errno != EEXIST || attempt == kNameAttempts) ThrowIoError("create", FPath, errno);
+  }
 }
 
 void TOutputFile::Write(const void* src, size_t n) {
-  if (FFd < 0) throw TIoError("cannot write " + FPath + ": file not open");
+  if (FFd < 0) throw TIoError("cannot write " + ShownPath(FPath) + ": file not open");
   const auto* in = static_cast<const uint8_t*>(src);
   if (FPending.size() + n <= kGatherBytes) {
     FPending.insert(FPending.end(), in, in + n);
@@ -113,29 +112,77 @@ void TOutputFile::WriteThrough(const uint8_t* in, size_t n) {
 }
 
 void TOutputFile::Commit() {
-  if (FFd < 0) throw TIoError("cannot close " + FPath + ": file not open");
+  if (FFd < 0) throw TIoError("cannot close " + ShownPath(FPath) + ": file not open");
   try {
     Flush();
   } catch (...) {
     Abort();
     throw;
   }
-  const int fd = FFd;
-  FFd = -1;
-  Unregister(FTempPath.c_str());
-  if (close(fd) != 0) {
-    const int err = errno;
-    unlink(FTempPath.c_str());
-    FTempPath.clear();
-    ThrowIoError("close", FPath, err);
+  // Held until the open group has the file, so a stopping signal finds it
+  // either not yet in place or noted for removal.
+  const TSignalsHeld held;
+  if (FTempPath.empty()) {
+    PutUnnamedInPlace();
+  } else {
+    PutNamedInPlace();
   }
-  if (rename(FTempPath.c_str(), FPath.c_str()) != 0) {
+  TOutputGroup::NoteCommitted(FPath);
+}
+
+void TOutputFile::PutUnnamedInPlace() {
+  const std::string self = "/proc/self/fd/" + std::to_string(FFd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, FPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    CloseOrDrop(FPath);
+    return;
+  }
+  if (errno != EEXIST) {
     const int err = errno;
-    unlink(FTempPath.c_str());
-    FTempPath.clear();
+    Abort();
     ThrowIoError("create", FPath, err);
   }
+  // The name is taken (by an earlier output, say): the file takes a
+  // temporary name beside it and is renamed over it, so the name is
+  // replaced in one step and never names nothing or half a file.
+  std::string temp;
+  for (int attempt = 1;; ++attempt) {
+    temp = FolderPartOf(FPath) + TemporaryName();
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+    if (errno != EEXIST || attempt == kNameAttempts) {
+      const int err = errno;
+      Abort();
+      ThrowIoError("create", FPath, err);
+    }
+  }
+  CloseOrDrop(temp);
+  if (rename(temp.c_str(), FPath.c_str()) != 0) {
+    const int err = errno;
+    unlink(temp.c_str());
+    ThrowIoError("create", FPath, err);
+  }
+}
+
+void TOutputFile::PutNamedInPlace() {
+  CloseOrDrop(FTempPath);
+  if (rename(FTempPath.c_str(), FPath.c_str()) != 0) {
+    const int err = errno;
+    Abort();
+    ThrowIoError("create", FPath, err);
+  }
+  ForgetOnSignal(FTempPath.c_str());
   FTempPath.clear();
+}
+
+// Closing reports a write the system could not complete (on a network file
+// system, say): the file already linked under `linked` is then removed.
+void TOutputFile::CloseOrDrop(const std::string& linked) {
+  const int fd = FFd;
+  FFd = -1;
+  if (close(fd) == 0) return;
+  const int err = errno;
+  unlink(linked.c_str());
+  Abort();
+  ThrowIoError("close", FPath, err);
 }
 
 void TOutputFile::Abort() noexcept {
@@ -145,8 +192,8 @@ void TOutputFile::Abort() noexcept {
     FFd = -1;
   }
   if (!FTempPath.empty()) {
-    Unregister(FTempPath.c_str());
     unlink(FTempPath.c_str());
+    ForgetOnSignal(FTempPath.c_str());
     FTempPath.clear();
   }
 }
@@ -164,14 +211,16 @@ void TOutputScope::Commit() {
 
 void TOutputClaims::Claim(const std::string& output, const std::string& input) {
   if (SameFile(output, input)) {
-    throw TRefusedError("its output " + output + " would replace the file itself");
+    throw TRefusedError("its output " + ShownPath(output) + " would replace the file itself");
   }
-  for (const auto& [claimed, by] : FClaimed) {
-    if (SameFile(claimed, output) && !SameFile(by, input)) {
-      throw TRefusedError("its output " + output + " is already written from " + by + " in this run");
-    }
+  // The inputs are compared when they meet, not by what they were at the
+  // first claim: an input replaced since (rewritten under its name) is still
+  // the same input.
+  const auto [claim, first] = FClaimed.try_emplace(PlaceKey(output), input);
+  if (!first && !SameFile(claim->second, input)) {
+    throw TRefusedError("its output " + ShownPath(output) + " is already written from " + ShownPath(claim->second) +
+                        " in this run");
   }
-  FClaimed.emplace_back(output, input);
 }
 
 void WriteWholeFile(const std::string& path, const void* data, size_t n) {

@@ -1,12 +1,19 @@
 #pragma once
-// Output files that appear under their names only when complete: written
-// under a temporary name in the target folder and renamed at the end, so a
-// failure never leaves a half-written file behind.
+// Output files that appear under their names only when complete, so a
+// failure never leaves a half-written file behind. Where the file system
+// allows, an output is written into an unnamed file of its target folder and
+// given its name at the end: even a process killed outright (SIGKILL, a
+// power cut) leaves nothing of it. Elsewhere it is written under a hidden
+// temporary name of bounded length (".quorvel-XXXXXX.part") in the target
+// folder and renamed at the end.
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/output_group.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
@@ -29,10 +36,16 @@ class TOutputSink {
 // Every operation throws TIoError naming the path and the reason. Small
 // writes are gathered and go out together, so a file of many small variables
 // costs a few system calls, not one per element; large writes go straight
-// through.
+// through. A committed file replaces an existing one of its name in one step
+// and has the permissions an ordinary new file gets (0666 less the umask); it
+// joins the open output group of the committing thread, if any.
 class TOutputFile : public TOutputSink {
  public:
-  TOutputFile() = default;
+  // How a file is held until its commit: Unnamed where the folder's file
+  // system gives unnamed files (else Named), or Named always.
+  enum class TTemporary { Unnamed, Named };
+
+  explicit TOutputFile(TTemporary preferred = TTemporary::Unnamed) : FPreferred(preferred) {}
   ~TOutputFile() override;
   TOutputFile(const TOutputFile&) = delete;
   TOutputFile& operator=(const TOutputFile&) = delete;
@@ -43,13 +56,21 @@ class TOutputFile : public TOutputSink {
   void Abort() noexcept override;
   bool IsOpen() const override { return FFd >= 0; }
   const std::string& Path() const override { return FPath; }
+  // Whether the open file has no name in its folder yet.
+  bool IsUnnamed() const { return FFd >= 0 && FTempPath.empty(); }
 
  private:
+  bool CreateUnnamed(const std::string& folder);
+  void CreateNamed(const std::string& folder);
+  void PutUnnamedInPlace();
+  void PutNamedInPlace();
+  void CloseOrDrop(const std::string& linked);
   void WriteThrough(const uint8_t* src, size_t n);
   void Flush();
 
+  TTemporary FPreferred;
   std::string FPath;
-  std::string FTempPath;
+  std::string FTempPath;  // the named temporary file; empty for an unnamed one
   int FFd = -1;
   std::vector<uint8_t> FPending;
 };
@@ -73,18 +94,16 @@ class TOutputScope {
 // The outputs of one run, each claimed by the input it is made from. An
 // output that would replace an input, or that another input of the same run
 // has already claimed, is refused (TRefusedError naming both) before it is
-// created.
+// created. Outputs are told apart by their folder's device and inode and
+// their name, computed once per claim and looked up in a hash map, so a run
+// of thousands of outputs costs no more per output than a run of a few.
 class TOutputClaims {
  public:
   void Claim(const std::string& output, const std::string& input);
 
  private:
-  std::vector<std::pair<std::string, std::string>> FClaimed;  // (output, input)
+  std::unordered_map<TFileKey, std::string, TFileKeyHash> FClaimed;  // the claiming input by the output's place
 };
-
-// On SIGINT, SIGTERM and SIGHUP, removes the temporary files of the outputs
-// being written, then ends the process as the signal would have.
-void RemoveOutputsOnSignals();
 
 // The most bytes any command writes for an input of inputBytes: four times
 // the input and 1 MiB. Counts a damaged file declares can ask for far more

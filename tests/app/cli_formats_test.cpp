@@ -49,11 +49,27 @@ TEST_F(TCliFixture, MeshConvertsTheNamedFile) {
   EXPECT_EQ(test::ListFolder(Dir.Path()), "head.mesh head_mesh.mat");
 }
 
-TEST_F(TCliFixture, MeshErrorOnStderr) {
-  const auto r = RunQuorvel({"mesh", Write("bad.mesh", "1 2\n")});
+TEST_F(TCliFixture, MeshRefusalOnStderrAndTheNextFileConverted) {
+  const std::string bad = Write("bad.mesh", "1 2\n");
+  const auto r = RunQuorvel({"mesh", bad, Write("good.mesh", "1\n1 2\n1\n1 1 1\n")});
   EXPECT_EQ(r.Status, 1);
-  EXPECT_NE(r.Err.find("bad.mesh"), std::string::npos) << r.Err;
-  EXPECT_EQ(test::ListFolder(Dir.Path()), "bad.mesh");
+  EXPECT_EQ(r.Err, "quorvel: " + bad + ": not converted (cannot read mesh file " + bad +
+                       ": no line without a blank to hold the node count)\n");
+  EXPECT_EQ(r.Out, "<<<<<<mesh saved >>>>>>\n");
+  EXPECT_EQ(test::ListFolder(Dir.Path()), "bad.mesh good.mesh good_mesh.mat");
+}
+
+TEST_F(TCliFixture, MeshAskingForAnOutputBeyondTheBoundIsRefused) {
+  // 300,000 lines of "0": every node line is filled in to six values.
+  std::string text = "300000\n";
+  for (int i = 0; i < 300000; ++i) text += "0\n";
+  const std::string zeros = Write("zeros.mesh", text);
+  const auto r = RunQuorvel({"mesh", zeros});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "quorvel: " + zeros + ": not converted (cannot convert mesh file " + zeros +
+                       ": its node count of 300,000 asks for 14,400,064 bytes of NodesPts, more than four times "
+                       "the file's 600,007 bytes and 1 MiB)\n");
+  EXPECT_EQ(test::ListFolder(Dir.Path()), "zeros.mesh");
 }
 
 TEST_F(TCliFixture, ConvertGivesEachMeshEntryItsOwnFile) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "fiff/fiff.h"
 #include "platform/output_file.h"
 #include "platform/error.h"
+#include "support/failing_output.h"
 #include "support/fiff_builder.h"
 #include "support/mat_reader.h"
 #include "support/scripted_window.h"
@@ -160,13 +162,27 @@ TEST_F(TConvertFixture, MeshEntryRunsTheMeshCommandWithItsOwnDialog) {
   EXPECT_EQ(test::ListFolder(Dir.Path()), "listed.mesh picked.mesh picked_mesh.mat");
 }
 
-TEST_F(TConvertFixture, AnErrorLeavesTheCommandAtOnce) {
+TEST_F(TConvertFixture, ARefusedMeshIsNamedAndTheBatchGoesOn) {
+  const std::string listed = Text("listed.mesh", "1\n1 2\n1\n1 1 1\n");
   const std::string bad = Text("bad.mesh", "1\n0  0\n1\n1 2 3\n");
-  const std::string later = Fiff("later.fif");
+  const std::string later = Bytes("later.bdip", 196);
   Window.PrivateAnswers.push_back(bad);
-  EXPECT_THROW(Run({bad, later}), TError);
+  Run({listed, later});
+  const std::string refusal = "bad.mesh: not converted (cannot read mesh file " + bad +
+                              ": line 2: value 2 (empty: two blanks in a row, or a blank at the start or end of the line) "
+                              "is not a number)";
+  EXPECT_EQ(Window.Log, (std::vector<std::string>{refusal, "<<<<<< saved >>>>>>", "", kClosing, "later.bdip"}));
+  EXPECT_EQ(test::ListFolder(Dir.Path()), "bad.mesh later.bdip later.mat listed.mesh");
+}
+
+TEST_F(TConvertFixture, AnErrorLeavesTheCommandAtOnce) {
+  const std::string first = Bytes("first.bdip", 196), later = Bytes("later.bdip", 196);
+  TMatWriter failing(std::make_unique<test::TFailingOutput>(test::TFailingOutput::TFault::Write));
+  TWindowCommands commands{Window, failing};
+  Window.DialogAnswers.push_back({first, later});
+  EXPECT_THROW(commands.Convert(), TIoError);
   EXPECT_TRUE(Window.Log.empty());
-  EXPECT_EQ(test::ListFolder(Dir.Path()), "bad.mesh later.fif");
+  EXPECT_EQ(test::ListFolder(Dir.Path()), "first.bdip later.bdip");
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST_F(InspectCommandTest, MatCommandSucceedsOnlyWhenEveryFileIsAMatFile) {
   const TRun mixed = RunQuorvel({"mat", Dir.File("run1.fif"), Dir.File("empty.mat"), Dir.File("missing.mat")});
   EXPECT_EQ(mixed.Status, 1);
   EXPECT_EQ(mixed.Out, "This is not Mat-file!\nThis is Mat-file\n");
-  EXPECT_NE(mixed.Err.find(Dir.File("run1.fif") + ": not a MAT-file (its header does not begin with"),
+  EXPECT_NE(mixed.Err.find(Dir.File("run1.fif") + ": not a MAT-file (its header has neither byte-order mark IM nor MI"),
             std::string::npos)
       << mixed.Err;
   EXPECT_NE(mixed.Err.find("cannot open " + Dir.File("missing.mat")), std::string::npos) << mixed.Err;

@@ -123,8 +123,10 @@ TEST(FiffIdentifier, TwentyBytesAreEnoughAndNineteenAreNot) {
 TEST(FiffIdentifier, MissingEmptyAndFolderAreNotFiff) {
   TTempDir dir;
   WriteFixture(dir, TFiffBuilder(false));
+  std::filesystem::create_symlink("loop.fif", dir.File("loop.fif"));
   const std::pair<std::string, std::string> cases[] = {
       {dir.File("missing.fif"), "no such file"},
+      {dir.File("loop.fif"), OsReason(ELOOP)},  // not "no such file": the system's own reason
       {dir.File("test.fif"), "not a FIFF file: it is shorter than 20 bytes"},
       {dir.Path(), "is a folder"},
   };

@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "app/core/commands.h"
-#include "app/core/file_commands.h"
+#include "platform/error.h"
+#include "support/expect_throw.h"
 #include "support/mat_reader.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
@@ -30,7 +32,7 @@ struct TField {
 };
 
 std::vector<uint8_t> Record(const std::vector<TField>& fields) {
-  std::vector<uint8_t> r(TBdip::kRecordSize, 0xEE);  // bytes not read hold noise
+  std::vector<uint8_t> r(TDipoleFile::kRecordSize, 0xEE);  // bytes not read hold noise
   for (const TField& f : fields) {
     uint32_t bits;
     std::memcpy(&bits, &f.Value, 4);
@@ -60,6 +62,12 @@ struct TDipoleFixture : ::testing::Test {
   TMatWriter Writer;
   TWindowOutput Output{Window};
   TFileCommands Files{Output, Writer};
+
+  // Writes the file and hands back its path.
+  std::string Put(const std::string& path, const std::vector<uint8_t>& bytes) {
+    WriteFile(path, bytes);
+    return path;
+  }
 };
 
 // --- sizes: valid or not, lines reported, matrix written -------------------
@@ -77,28 +85,23 @@ TEST_P(DipoleSizes, CheckReportAndConversionFollowTheRecordCount) {
   const TSizeCase& c = GetParam();
   const std::string path = Dir.File("run.bdip");
   std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < c.Bytes / TBdip::kRecordSize; ++i) {
+  for (size_t i = 0; i < c.Bytes / TDipoleFile::kRecordSize; ++i) {
     const auto r = Record({{kBegin, float(i)}});
     bytes.insert(bytes.end(), r.begin(), r.end());
   }
   bytes.resize(c.Bytes, 0);
-  WriteFile(path, bytes);
-  TBdip bdip;
-  bdip.LoadFile(path);
-  ASSERT_EQ(bdip.IsValid(), c.Valid);
   if (!c.Valid) {
-    EXPECT_EQ(Files.ListDipoles(path).Reason, bdip.Refusal());
-    EXPECT_EQ(Files.ConvertDipoles(path).Reason, bdip.Refusal());
-    EXPECT_TRUE(Window.Log.empty());
-    EXPECT_EQ(test::ListFolder(Dir.Path()), "run.bdip");
+    WriteFile(path, bytes);
+    EXPECT_THROW_MSG(TDipoleFile{path}, TRefusedError,
+                     "not a dipole file: its size of " + std::to_string(c.Bytes) + " bytes is not a multiple of 196");
     return;
   }
-
-  EXPECT_TRUE(Files.ListDipoles(path).Done);
+  Put(path, bytes);
+  Files.ListDipoles(path);
   EXPECT_EQ(Window.Log.size(), c.Dipoles);
   Window.Log.clear();
 
-  EXPECT_TRUE(Files.ConvertDipoles(path).Done);
+  Files.ConvertDipoles(path);
   if (c.Dipoles == 0) {
     EXPECT_TRUE(Window.Log.empty());
     EXPECT_EQ(test::ListFolder(Dir.Path()), "run.bdip");
@@ -132,23 +135,19 @@ std::vector<TField> SampleRecord() {
 }
 
 TEST_F(TDipoleFixture, ReportLineScalesEachValueAndFormatsOneDecimal) {
-  WriteFile(Dir.File("one.bdip"), Record(SampleRecord()));
-  Files.ListDipoles(Dir.File("one.bdip"));
+  Files.ListDipoles(Put(Dir.File("one.bdip"), Record(SampleRecord())));
   EXPECT_EQ(Window.Log,
             std::vector<std::string>{"62.5 125.0 62.5 -15.6 500.0 5.0 3.0 4.0 0.0 87.5 2.5 12.3 0.5"});
 }
 
 TEST_F(TDipoleFixture, ReportHoldsScaledMomentsAsSingles) {
-  WriteFile(Dir.File("edge.bdip"), Record({{kMx, kMomentAtRoundingEdge}}));
-  Files.ListDipoles(Dir.File("edge.bdip"));
+  Files.ListDipoles(Put(Dir.File("edge.bdip"), Record({{kMx, kMomentAtRoundingEdge}})));
   ASSERT_EQ(Window.Log.size(), 1u);
   EXPECT_EQ(Window.Log[0], "0.0 0.0 0.0 0.0 0.0 0.2 0.2 0.0 0.0 0.0 0.0 0.0 0.0");
 }
 
 TEST_F(TDipoleFixture, BinaryDPStoresPositionsUnscaledAndTheRestAsReported) {
-  const std::string path = Dir.File("one.bdip");
-  WriteFile(path, Record(SampleRecord()));
-  Files.ConvertDipoles(path);
+  Files.ConvertDipoles(Put(Dir.File("one.bdip"), Record(SampleRecord())));
   const auto vars = ReadMatFile(Dir.File("one.mat"));
   ASSERT_EQ(vars.size(), 1u);
   const std::vector<double>& v = vars[0].Values;
@@ -170,9 +169,7 @@ TEST_F(TDipoleFixture, BinaryDPStoresPositionsUnscaledAndTheRestAsReported) {
 }
 
 TEST_F(TDipoleFixture, OutputNameKeepsEverythingUpToTheLastPoint) {
-  const std::string path = Dir.File("a.b.bdip");
-  WriteFile(path, Record(SampleRecord()));
-  Files.ConvertDipoles(path);
+  Files.ConvertDipoles(Put(Dir.File("a.b.bdip"), Record(SampleRecord())));
   EXPECT_EQ(test::ListFolder(Dir.Path()), "a.b.bdip a.b.mat");
 }
 
@@ -185,14 +182,15 @@ TEST_F(TDipoleFixture, ManyDipolesFillSeveralBufferPieces) {
   // 3,000,000 bytes hold 28,846 columns of 104 bytes; go past two pieces.
   const size_t count = 60000;
   std::vector<uint8_t> bytes;
-  bytes.reserve(count * TBdip::kRecordSize);
+  bytes.reserve(count * TDipoleFile::kRecordSize);
   for (size_t i = 0; i < count; ++i) {
     const auto r = Record({{kBegin, float(i)}, {kProbability, float(i % 7)}});
     bytes.insert(bytes.end(), r.begin(), r.end());
   }
-  const std::string path = Dir.File("many.bdip");
-  WriteFile(path, bytes);
-  Files.ConvertDipoles(path);
+  Files.ConvertDipoles(Put(Dir.File("many.bdip"), bytes));
+  // 104 bytes per 196-byte record, and the header and one element header:
+  // a dipole file's MAT-file is always smaller than the file itself.
+  EXPECT_EQ(std::filesystem::file_size(Dir.File("many.mat")), 128 + 64 + 104 * count);
   const auto vars = ReadMatFile(Dir.File("many.mat"));
   ASSERT_EQ(vars.size(), 1u);
   EXPECT_EQ(vars[0].Dims, (std::vector<size_t>{13, count}));

@@ -9,6 +9,7 @@
 
 #include "platform/output_file.h"
 #include "platform/error.h"
+#include "support/expect_throw.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -25,8 +26,11 @@ struct TSignatureCase {
   const char* Folder;  // relative folder, "" for the temp folder itself
   const char* File;
   std::string Content;
-  bool Accepted;
+  const char* Refusal;  // nullptr when accepted
 };
+
+const char* const kNoSignature = "it does not begin with \"MTG_\"";
+const char* const kNoMtg = "its name has no \".mtg\"";
 
 class MontageSignature : public ::testing::TestWithParam<TSignatureCase> {};
 
@@ -41,26 +45,25 @@ TEST_P(MontageSignature, AcceptsOnlyMtgPathsThatBeginWithTheSignature) {
   const std::string path = folder + "/" + c.File;
   WriteText(path, c.Content);
 
-  Tmtg montage;
-  EXPECT_EQ(montage.LoadMontage(path), c.Accepted);
-  EXPECT_EQ(montage.FileName(), c.Accepted ? path : "");
-  if (c.Accepted) {
-    EXPECT_EQ(montage.Position(), 0);
+  if (c.Refusal == nullptr) {
+    EXPECT_EQ(TMontageFile(path).FileName(), path);
+  } else {
+    EXPECT_THROW_MSG(TMontageFile{path}, TRefusedError, std::string("not a montage file: ") + c.Refusal);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MontageSignature,
     ::testing::Values(
-        TSignatureCase{"Signature", "", "eeg.mtg", "MTG_ rest of file", true},
-        TSignatureCase{"SignatureOnly", "", "eeg.mtg", "MTG_", true},
-        TSignatureCase{"MtgInFolderName", "set.mtg", "montage.txt", "MTG_", true},
-        TSignatureCase{"LowerCaseSignature", "", "eeg.mtg", "mtg_", false},
-        TSignatureCase{"Empty", "", "eeg.mtg", "", false},
-        TSignatureCase{"DroppedByteBeforeSignature", "", "eeg.mtg", "\rMTG_", false},
-        TSignatureCase{"TabKeptSoNoSignature", "", "eeg.mtg", "MTG\t_", false},
-        TSignatureCase{"UpperCaseExtension", "", "eeg.MTG", "MTG_", false},
-        TSignatureCase{"NoMtgInPath", "", "eeg.txt", "MTG_", false}),
+        TSignatureCase{"Signature", "", "eeg.mtg", "MTG_ rest of file", nullptr},
+        TSignatureCase{"SignatureOnly", "", "eeg.mtg", "MTG_", nullptr},
+        TSignatureCase{"MtgInFolderName", "set.mtg", "montage.txt", "MTG_", nullptr},
+        TSignatureCase{"LowerCaseSignature", "", "eeg.mtg", "mtg_", kNoSignature},
+        TSignatureCase{"Empty", "", "eeg.mtg", "", kNoSignature},
+        TSignatureCase{"DroppedByteBeforeSignature", "", "eeg.mtg", "\rMTG_", kNoSignature},
+        TSignatureCase{"TabKeptSoNoSignature", "", "eeg.mtg", "MTG\t_", kNoSignature},
+        TSignatureCase{"UpperCaseExtension", "", "eeg.MTG", "MTG_", kNoMtg},
+        TSignatureCase{"NoMtgInPath", "", "eeg.txt", "MTG_", kNoMtg}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A sparse file of the given size that begins with the signature.
@@ -73,25 +76,23 @@ TEST(MontageSize, AcceptsUpToOneHundredMillionBytes) {
   TTempDir dir;
   const std::string atLimit = dir.File("limit.mtg");
   const std::string over = dir.File("over.mtg");
-  WriteSparse(atLimit, Tmtg::kMaxSize);
-  WriteSparse(over, Tmtg::kMaxSize + 1);
-  Tmtg accepted, refused;
-  EXPECT_TRUE(accepted.LoadMontage(atLimit));
-  EXPECT_FALSE(refused.LoadMontage(over));
-  EXPECT_EQ(refused.Size(), 0);  // refused before loading
+  WriteSparse(atLimit, TMontageFile::kMaxSize);
+  WriteSparse(over, TMontageFile::kMaxSize + 1);
+  EXPECT_EQ(TMontageFile(atLimit).FileName(), atLimit);
+  EXPECT_THROW_MSG(TMontageFile{over}, TRefusedError,
+                   "not a montage file: it has 100000001 bytes, more than 100000000");
 }
 
 TEST(MontageRead, ReadTextKeepsTabLineFeedAndPrintableBytes) {
   TTempDir dir;
   const std::string path = dir.File("m.mtg");
   WriteText(path, std::string("MTG_\t\n\r\x01\x7f\x80\xff x", 13));
-  Tmtg montage;
-  ASSERT_TRUE(montage.LoadMontage(path));
-  EXPECT_EQ(montage.ReadText(13), std::string("MTG_\t\n\x7f x"));
-  montage.Rewind();
-  EXPECT_EQ(montage.ReadText(4), "MTG_");
+  const TMontageFile montage(path);
+  EXPECT_EQ(montage.ReadText(0, 13), std::string("MTG_\t\n\x7f x"));
+  EXPECT_EQ(montage.ReadText(0, 4), "MTG_");
   // Past the end there is nothing to keep.
-  EXPECT_EQ(montage.ReadText(20), std::string("\t\n\x7f x"));
+  EXPECT_EQ(montage.ReadText(4, 20), std::string("\t\n\x7f x"));
+  EXPECT_EQ(montage.ReadText(13, 5), "");
 }
 
 TEST(MontageRead, OpensAReadOnlyFile) {
@@ -99,14 +100,12 @@ TEST(MontageRead, OpensAReadOnlyFile) {
   const std::string path = dir.File("locked.mtg");
   WriteText(path, "MTG_");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  Tmtg montage;
-  EXPECT_TRUE(montage.LoadMontage(path));
+  EXPECT_EQ(TMontageFile(path).FileName(), path);
 }
 
 TEST(MontageRead, MissingFileRaisesTheIoError) {
   TTempDir dir;
-  Tmtg montage;
-  EXPECT_THROW(montage.LoadMontage(dir.File("gone.mtg")), TIoError);
+  EXPECT_THROW(TMontageFile{dir.File("gone.mtg")}, TIoError);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <filesystem>
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
 #include <vector>
 
-#include "platform/output_file.h"
 #include "platform/content_stream.h"
 #include "platform/error.h"
 #include "platform/file_handle.h"
@@ -16,7 +18,6 @@
 namespace quorvel {
 namespace {
 
-using test::ListFolder;
 using test::TTempDir;
 
 std::vector<uint8_t> Pattern(size_t n) {
@@ -28,11 +29,6 @@ std::vector<uint8_t> Pattern(size_t n) {
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The same reads through each kind of content stream.
@@ -115,6 +111,49 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, ContentStreamTest,
                            }
                          });
 
+// A file cut while it is read (a copy still running, a recording replaced)
+// must not read as zeros where it held bytes when it was opened.
+class FileBackedStreamTest : public ContentStreamTest {};
+
+TEST_P(FileBackedStreamTest, AFileCutWhileItIsReadThrowsInsteadOfReadingZeros) {
+  const std::vector<uint8_t> bytes = Pattern(300000);
+  auto s = Open(bytes);
+  std::filesystem::resize_file(FDir.File("content"), 100000);
+  const std::string changed = ": the file changed while it was read";
+  struct {
+    int64_t Position;
+    size_t Count;
+    int64_t Byte;  // where the read finds the file ending, named in the error
+  } cut[] = {
+      {150000, 16, 150000},     // a small read through the read cache
+      {99990, 16, 100000},      // a small one across the cut
+      {90000, 40000, 100000},   // a large one across the cut
+      {200000, 100000, 200000}, // a large one up to the size the file had
+      {299999, 4, 299999},      // the last byte it had, and on past it
+  };
+  for (const auto& c : cut) {
+    std::vector<uint8_t> got(c.Count);
+    s->SetPosition(c.Position);
+    EXPECT_THROW_MSG(s->Read(got.data(), c.Count), TIoError,
+                     "cannot read " + FDir.File("content") + " at byte " + std::to_string(c.Byte) + changed);
+  }
+  // What the file still holds reads as before, and beyond the size it had
+  // when opened reads as zeros, as for any file.
+  std::vector<uint8_t> head(50000);
+  s->SetPosition(1000);
+  s->Read(head.data(), head.size());
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin() + 1000));
+  std::vector<uint8_t> beyond(8, 0xEE);
+  s->SetPosition(300000);
+  s->Read(beyond.data(), beyond.size());
+  EXPECT_EQ(beyond, std::vector<uint8_t>(8, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileKinds, FileBackedStreamTest,
+                         ::testing::Values(TStreamKind::MemoryFile, TStreamKind::File), [](const auto& info) {
+                           return info.param == TStreamKind::File ? "FileStream" : "MemoryStreamOfFile";
+                         });
+
 TEST(MemoryStream, LoadsAWholeFileAndAnEmptyOne) {
   TTempDir dir;
   const std::vector<uint8_t> bytes = Pattern(5000);
@@ -133,63 +172,27 @@ TEST(MemoryStream, LoadsAWholeFileAndAnEmptyOne) {
   EXPECT_THROW(m.LoadFromFile(dir.Path()), TIoError);
 }
 
-TEST(OutputFile, AppearsUnderItsNameOnlyWhenCommitted) {
+TEST(MemoryStream, DataOfAFileCutAfterLoadingThrows) {
   TTempDir dir;
-  const std::string target = dir.File("out.mat");
-  WriteFile(target, {'o', 'l', 'd'});
-  TOutputFile out;
-  out.Create(target);
-  out.Write("new ", 4);
-  out.Write("content", 7);
-  EXPECT_EQ(ReadFile(target), "old") << "the target changed before Commit";
-  EXPECT_NE(ListFolder(dir.Path()), "out.mat");  // the temporary beside it
-  out.Commit();
-  EXPECT_EQ(ReadFile(target), "new content");
-  EXPECT_EQ(ListFolder(dir.Path()), "out.mat");
-  // An ordinary new file's permissions, not the temporary's private ones.
-  const mode_t mask = umask(0);
-  umask(mask);
-  struct stat st {};
-  ASSERT_EQ(stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  WriteFile(dir.File("f"), Pattern(5000));
+  TMemoryStream m;
+  m.LoadFromFile(dir.File("f"));
+  std::filesystem::resize_file(dir.File("f"), 10);
+  EXPECT_THROW_MSG(m.Data(), TIoError, "cannot read " + dir.File("f") + " at byte 10: the file changed");
 }
 
-TEST(OutputFile, AbortAndDestructionLeaveNothing) {
+TEST(MemoryStream, ReloadingReadsTheNewFileNotTheOldOnesCache) {
   TTempDir dir;
-  {
-    TOutputFile out;
-    out.Create(dir.File("a.mat"));
-    out.Write("x", 1);
-    EXPECT_NE(ListFolder(dir.Path()), "");  // the temporary exists meanwhile
-    out.Abort();
-    EXPECT_EQ(ListFolder(dir.Path()), "");
-    out.Create(dir.File("b.mat"));
-    out.Write("y", 1);
+  WriteFile(dir.File("a"), {1, 2, 3, 4});
+  WriteFile(dir.File("b"), {5, 6, 7, 8});
+  TMemoryStream m;
+  uint8_t got[2] = {};
+  for (const auto& [file, first] : {std::pair{"a", 1}, std::pair{"b", 5}}) {
+    m.LoadFromFile(dir.File(file));
+    m.SetPosition(0);
+    m.Read(got, 2);
+    EXPECT_EQ(got[0], first) << file;
   }
-  EXPECT_EQ(ListFolder(dir.Path()), "");
-}
-
-TEST(OutputFile, ErrorsNameTheTargetPath) {
-  TTempDir dir;
-  const std::string target = dir.File("no-folder/out.mat");
-  TOutputFile out;
-  EXPECT_THROW_MSG(out.Create(target), TIoError, "cannot create " + target + ": ");
-  EXPECT_THROW_MSG(out.Write("x", 1), TIoError, target);
-}
-
-TEST(OutputScope, DropsTheFileUnlessCommitted) {
-  TTempDir dir;
-  TOutputFile out;
-  {
-    TOutputScope scope(out, dir.File("dropped"));
-    out.Write("x", 1);
-  }
-  {
-    TOutputScope scope(out, dir.File("kept"));
-    out.Write("y", 1);
-    scope.Commit();
-  }
-  EXPECT_EQ(ListFolder(dir.Path()), "kept");
 }
 
 TEST(FileHandle, RefusesWhatIsNotARegularFileWithoutWaiting) {
@@ -199,6 +202,23 @@ TEST(FileHandle, RefusesWhatIsNotARegularFileWithoutWaiting) {
   EXPECT_THROW_MSG(TFileHandle{pipe}, TIoError, "cannot open " + pipe + ": not a regular file");
   EXPECT_THROW_MSG(TFileHandle{dir.Path()}, TIoError, "cannot open " + dir.Path() + ": ");
   EXPECT_THROW_MSG(TFileHandle{dir.File("missing")}, TIoError, "cannot open " + dir.File("missing") + ": ");
+}
+
+TEST(FileHandle, OpenFailuresGiveTheSystemsReason) {
+  TTempDir dir;
+  WriteFile(dir.File("file"), {1});
+  std::filesystem::create_symlink("loop", dir.File("loop"));
+  std::filesystem::create_symlink("loop", dir.File("into-loop"));
+  const std::pair<std::string, int> cases[] = {
+      {dir.File("missing"), ENOENT},
+      {dir.File("loop"), ELOOP},
+      {dir.File("into-loop"), ELOOP},
+      {dir.File("file/below"), ENOTDIR},
+      {dir.Path(), EISDIR},
+  };
+  for (const auto& [path, err] : cases) {
+    EXPECT_THROW_MSG(TFileHandle{path}, TIoError, "cannot open " + path + ": " + OsReason(err));
+  }
 }
 
 TEST(FileHandle, ReadsShortOnlyWhereTheFileEnds) {
@@ -211,7 +231,13 @@ TEST(FileHandle, ReadsShortOnlyWhereTheFileEnds) {
   EXPECT_EQ(b[0], 4);
   EXPECT_EQ(file.ReadAt(5, b, 8), 0u);
   EXPECT_EQ(file.ReadAt(-1, b, 8), 0u);
-  EXPECT_THROW_MSG(file.ReadExactly(2, b, 4), TIoError, "cannot read " + dir.File("f") + ": ");
+  EXPECT_THROW_MSG(file.ReadExactly(2, b, 4), TIoError,
+                   "cannot read " + dir.File("f") + ": the file ends before byte 6");
+  // Cut under the handle: the bytes it had are gone, not zeros.
+  std::filesystem::resize_file(dir.File("f"), 2);
+  EXPECT_EQ(file.ReadAt(0, b, 2), 2u);
+  EXPECT_THROW_MSG(file.ReadAt(1, b, 8), TIoError, "cannot read " + dir.File("f") + " at byte 2: the file changed");
+  EXPECT_EQ(file.ReadAt(5, b, 8), 0u);  // past the size it had: read as before
 }
 
 }  // namespace

@@ -56,11 +56,16 @@ bool TWindowCommands::ChooseMesh(std::string& path) {
   return true;
 }
 
+TOutcome TWindowCommands::ConvertPickedMesh(std::string& path, TFileCommands& files) {
+  if (!ChooseMesh(path)) return TOutcome::Completed();
+  return files.ConvertMesh(path);
+}
+
 void TWindowCommands::ConvertMesh() {
   std::string path;
-  if (!ChooseMesh(path)) return;
   TFileCommands files(FOutput, FWriter, WindowSettings(FWindow));
-  files.ConvertMesh(path);
+  const TOutcome outcome = ConvertPickedMesh(path, files);
+  for (const std::string& note : FileNotes(path, TFileKind::Mesh, outcome)) FWindow.AddLogLine(note);
 }
 
 void TWindowCommands::ConvertFromDisk() {
@@ -74,13 +79,10 @@ void TWindowCommands::ConvertFromDisk() {
   for (const std::string& note : FileNotes(path, TFileKind::Fiff, outcome)) FWindow.AddLogLine(note);
 }
 
-TOutcome TWindowCommands::ConvertEntry(const std::string& path, TFileCommands& files) {
-  if (KindOf(path) == TFileKind::Mesh) {
-    // The mesh command asks for its file itself; the entry is not passed on.
-    std::string mesh;
-    if (ChooseMesh(mesh)) files.ConvertMesh(mesh);
-    return TOutcome::Completed();
-  }
+TOutcome TWindowCommands::ConvertEntry(std::string& path, TFileCommands& files) {
+  // The mesh command asks for its file itself; the entry is not passed on,
+  // and the file picked is the one its notes name.
+  if (KindOf(path) == TFileKind::Mesh) return ConvertPickedMesh(path, files);
   return files.Convert(path);
 }
 
@@ -101,7 +103,7 @@ void TWindowCommands::Convert() {
   std::vector<std::string> notes;
   for (size_t i = 0; i < dialog.Files.size(); ++i) {
     // A copy: the handlers run whole commands, which may touch the dialog.
-    const std::string path = dialog.Files[i];
+    std::string path = dialog.Files[i];
     const TFileKind kind = KindOf(path);
     FOutput.TakeCleared();
     const TOutcome outcome = ConvertEntry(path, files);

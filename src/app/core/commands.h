@@ -72,8 +72,12 @@ class TWindowCommands {
   void InspectMat();
   // The mesh command's dialog; false on cancel.
   bool ChooseMesh(std::string& path);
-  // Handles one selected file of the convert command by its extension.
-  TOutcome ConvertEntry(const std::string& path, TFileCommands& files);
+  // The mesh command on the file its dialog picks (into path); nothing when
+  // the dialog is cancelled.
+  TOutcome ConvertPickedMesh(std::string& path, TFileCommands& files);
+  // Handles one selected file of the convert command by its extension; a
+  // mesh entry becomes the file its dialog picks.
+  TOutcome ConvertEntry(std::string& path, TFileCommands& files);
 
   TWindowServices& FWindow;
   TMatWriter& FWriter;

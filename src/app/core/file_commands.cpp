@@ -116,14 +116,12 @@ TOutcome TFileCommands::ConvertFromDisk(const std::string& path) {
 
 TOutcome TFileCommands::ConvertDipoles(const std::string& path) {
   return RefusalsAsOutcomes([&] {
-    TBdip bdip;
-    bdip.LoadFile(path);
-    if (!bdip.IsValid()) return TOutcome::Refused(bdip.Refusal());
-    if (bdip.DipoleCount() == 0) return TOutcome::Completed();
+    TDipoleFile dipoles(path);
+    if (dipoles.DipoleCount() == 0) return TOutcome::Completed();
     const std::string output = OutputPath(DipoleOutputName(path));
     FClaims.Claim(output, path);
     TMatFileScope file(FWriter, output);
-    bdip.WriteBinaryDP(FWriter);
+    dipoles.WriteBinaryDP(FWriter);
     file.Commit();
     FOutput.AddLogLine("<<<<<< saved >>>>>>");
     return TOutcome::Completed({output});
@@ -131,19 +129,20 @@ TOutcome TFileCommands::ConvertDipoles(const std::string& path) {
 }
 
 TOutcome TFileCommands::CheckMontage(const std::string& path) {
-  Tmtg montage;
-  if (!montage.LoadMontage(path)) return TOutcome::Refused(montage.Refusal());
-  FOutput.ShowMessage(montage.FileName());
-  return TOutcome::Completed();
+  return RefusalsAsOutcomes([&] {
+    const TMontageFile montage(path);
+    FOutput.ShowMessage(montage.FileName());
+    return TOutcome::Completed();
+  });
 }
 
 TOutcome TFileCommands::ConvertMesh(const std::string& path) {
   return RefusalsAsOutcomes([&] {
-    Tmesh mesh;
-    // Loading checks the counts, so a file that cannot be converted is
-    // refused before any output exists.
-    mesh.LoadMesh(path);
-    const std::string output = OutputPath(MeshOutputName(mesh.FileName()));
+    // Opening checks the counts and the size of the MAT-file they ask for,
+    // so most files that cannot be converted are refused before any output
+    // exists; a bad value found while writing drops the unfinished output.
+    const TMeshFile mesh(path);
+    const std::string output = OutputPath(MeshOutputName(path));
     FClaims.Claim(output, path);
     TMatFileScope file(FWriter, output);
     mesh.WriteMeshMatrices(FWriter);
@@ -172,11 +171,11 @@ TOutcome TFileCommands::Summarize(const std::string& path) {
 }
 
 TOutcome TFileCommands::ListDipoles(const std::string& path) {
-  TBdip bdip;
-  bdip.LoadFile(path);
-  if (!bdip.IsValid()) return TOutcome::Refused(bdip.Refusal());
-  for (int64_t i = 0; i < bdip.DipoleCount(); ++i) FOutput.AddLogLine(bdip.ReportLine(i));
-  return TOutcome::Completed();
+  return RefusalsAsOutcomes([&] {
+    TDipoleFile dipoles(path);
+    for (int64_t i = 0; i < dipoles.DipoleCount(); ++i) FOutput.AddLogLine(dipoles.ReportLine(i));
+    return TOutcome::Completed();
+  });
 }
 
 TOutcome TFileCommands::ListTags(const std::string& path) {

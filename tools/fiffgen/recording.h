@@ -1,0 +1,74 @@
+#pragma once
+// What fiffgen writes: the channels and measurement information that every
+// file of a recording repeats, and the three kinds of file (raw recordings,
+// averaged responses, BEM models).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tag_writer.h"
+
+namespace fiffgen {
+
+// The measurement date, 2004-10-20 18:40:00 UTC, in seconds and microseconds.
+inline constexpr int32_t kMeasDateSeconds = 1098330000 - 32400;
+inline constexpr int32_t kMeasDateMicroseconds = 0;
+
+enum class TMegSystem {
+  Planar,  // 204 planar gradiometers and 102 magnetometers
+  Axial,   // another system's file converted to FIFF: axial gradiometers and reference magnetometers in tesla
+};
+
+enum class TSampleType { Int16, Int32, Float, Double };
+
+struct TMeasurementOptions {
+  int Eeg = 60;
+  float SFreq = 1000;
+  TMegSystem Meg = TMegSystem::Planar;
+  int32_t MagnetometerCoil = 3022;
+  bool Projections = false;
+  bool Hpi = false;
+  std::vector<std::string> Bads;
+};
+
+struct TRawOptions {
+  double Seconds = 10;
+  int64_t Bytes = -1;  // instead of seconds when not negative
+  TSampleType SampleType = TSampleType::Int16;
+  bool Annotations = false;
+  int32_t SkipBuffers = 0;
+  int64_t SplitSize = 0;  // 0: one file
+};
+
+struct TChannel {
+  std::string Name;
+  int32_t Kind;
+  int32_t Coil;
+  int32_t Unit;
+  float Range;
+  float Cal;
+};
+
+// The channels and options a recording's measurement information comes from.
+struct TMeasurement {
+  TMeasurementOptions Options;
+  std::vector<TChannel> Channels;
+};
+
+TMeasurement MakeMeasurement(const TMeasurementOptions& options);
+
+// Channel c's value at sample s in units of its calibration: a per-channel
+// offset and frequency, or the stimulus channel's pulses.
+double Waveform(const TChannel& channel, int c, int64_t s, double sfreq);
+
+// The file identifier, the directory pointer and the free list.
+void WriteFileStart(TTagWriter& w);
+void WriteMeasurementInfo(TTagWriter& w, const TMeasurement& m);
+
+// A raw recording, as one file or as a split set; returns the names of the
+// files written.
+std::vector<std::string> WriteRawRecording(const std::string& path, TMeasurement m, const TRawOptions& options);
+void WriteAveragedFile(const std::string& path, const TMeasurement& m, int conditions);
+void WriteBemFile(const std::string& path, int surfaces, bool solution);
+
+}  // namespace fiffgen
