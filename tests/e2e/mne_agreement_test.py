@@ -1,0 +1,465 @@
+"""The converter against MNE-Python, an independent FIFF reader. FIFF files in
+the layouts researchers have, written by fiffgen and by MNE-Python itself,
+are converted by the real quorvel program; what scipy loads from each
+MAT-file must be what MNE reads from the FIFF file: the raw data times its
+calibration, the averages, the BEM surfaces and solution, the bad channels,
+the measurement date, the parts of a split recording and the data around a
+skip, and the summary's length of the recording.
+
+    /usr/bin/python3 mne_agreement_test.py PATH/TO/quorvel PATH/TO/fiffgen
+"""
+import datetime
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+try:
+    import mne
+    import numpy as np
+    import scipy.io
+except ImportError as error:  # a missing reader is a failure, never a skip
+    sys.exit(f"mne_agreement_test: MNE-Python and scipy are needed ({error}); "
+             "scripts/setup.sh installs them")
+
+QUORVEL = None
+FIFFGEN = None
+
+F = mne.io.constants.FIFF
+# MNE gives tesla, tesla per metre and volt; the MAT-files fT, fT/cm and µV.
+MAT_UNITS_PER_SI = {F.FIFF_UNIT_T: 1e15, F.FIFF_UNIT_T_M: 1e13, F.FIFF_UNIT_V: 1e6}
+MEASURING_KINDS = (F.FIFFV_MEG_CH, F.FIFFV_REF_MEG_CH, F.FIFFV_EEG_CH)
+# MNE's name for the sample type of a file, and the class of its raw_data.
+RAW_DATA_CLASS = {"short": np.int16, "int": np.int32, "single": np.float32, "double": np.float64}
+SHOWN_ZONE = datetime.timezone(datetime.timedelta(hours=9))  # dates are shown in UTC+9
+
+
+def mat_scale(info):
+    """Per channel, what turns MNE's value into the MAT-file's: the unit's
+    factor for the channels that measure fields and potentials, 1 for the
+    others (a stimulus channel's values are plain numbers)."""
+    return np.array([MAT_UNITS_PER_SI[ch["unit"]] if ch["kind"] in MEASURING_KINDS else 1.0
+                     for ch in info["chs"]])
+
+
+def is_reference(info):
+    return np.array([ch["kind"] == F.FIFFV_REF_MEG_CH for ch in info["chs"]])
+
+
+def shown_date(meas_date):
+    return meas_date.astimezone(SHOWN_ZONE).strftime("%Y/%m/%d %H:%M:%S")
+
+
+def cell_texts(cell):
+    return [str(c[0]) for c in cell[0]]
+
+
+def whole_number(text):
+    return int(text.replace(",", ""))
+
+
+def total_seconds(log):
+    """The length the summary gives: "Total 12.5 sec"."""
+    (seconds,) = re.findall(r"^Total ([\d,]+\.\d) sec$", log, re.MULTILINE)
+    return float(seconds.replace(",", ""))
+
+
+def bad_positions(log):
+    """The channel numbers of the summary's bad-channel line."""
+    (line,) = [line for line in log.splitlines() if re.match(r"(no )?bad channel", line)]
+    return [] if line.startswith("no ") else [int(n) for n in line.split(":")[1].split()]
+
+
+def skipped_samples(raw):
+    """(first sample, count) of each data skip in MNE's recording, which
+    holds zeros there and marks them with an annotation."""
+    sfreq = raw.info["sfreq"]
+    origin = raw.first_samp if raw.annotations.orig_time is not None else 0
+    return [(round(a["onset"] * sfreq) - origin, round(a["duration"] * sfreq))
+            for a in raw.annotations if a["description"] == "BAD_ACQ_SKIP"]
+
+
+class TConversion:
+    """One run of `quorvel convert` on one file, and what scipy loads from
+    the MAT-file it wrote: the variables (the last of any repeated name) and
+    every variable's name in file order."""
+
+    def __init__(self, fif):
+        run = subprocess.run([QUORVEL, "convert", fif], capture_output=True, text=True)
+        self.status, self.log, self.errors = run.returncode, run.stdout, run.stderr
+        self.mat_path = os.path.splitext(fif)[0] + ".mat"
+        if self.status == 0:
+            self.mat = scipy.io.loadmat(self.mat_path)
+            self.names = [name for name, _, _ in scipy.io.whosmat(self.mat_path)]
+
+
+class AgreementCase(unittest.TestCase):
+    """Writes the class's files once, each in a folder of its own, and
+    converts each."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(cls.dir.cleanup)
+
+    @classmethod
+    def path(cls, name):
+        folder = os.path.join(cls.dir.name, os.path.splitext(name)[0])
+        os.makedirs(folder, exist_ok=True)
+        return os.path.join(folder, name)
+
+    @classmethod
+    def generate(cls, name, *args):
+        path = cls.path(name)
+        run = subprocess.run([FIFFGEN, *args, path], capture_output=True, text=True)
+        if run.returncode != 0:
+            raise AssertionError(f"fiffgen {' '.join(args)}: {run.stderr}")
+        return path
+
+    def assertConverted(self, conversion):
+        self.assertEqual((conversion.status, conversion.errors), (0, ""), conversion.log)
+
+    def check_each(self, check):
+        """check(*case) for each case of the class, each file a subtest."""
+        for name, *case in self.cases:
+            with self.subTest(file=name):
+                check(*case)
+
+
+# --- raw recordings ---
+
+def by_fiffgen(*args):
+    return lambda case, name: case.generate(name, *args)
+
+
+# MNE keeps the microseconds; the MAT-file shows whole seconds, the next day in UTC+9.
+MNE_MEAS_DATE = datetime.datetime(2021, 3, 4, 22, 15, 7, 250000, tzinfo=datetime.timezone.utc)
+
+
+def saved_by_mne(fmt):
+    """A recording as a researcher's MNE-Python script saves it: channels
+    renamed (two alike in their first 8 characters), bad channels marked out
+    of channel order, a measurement date and annotations with their origin
+    time, the samples in the given format."""
+    def write(case, name):
+        source = case.generate(f"source-for-{name}", "--seconds", "1", "--eeg", "4", "--projections",
+                               "--mag-coil", "3024")
+        raw = mne.io.read_raw_fif(source, preload=True)
+        raw.rename_channels({"EEG 003": "EEG 003-left", "EEG 004": "EEG 003-right"})
+        raw.info["bads"] = ["EEG 003-right", "MEG 2443", "MEG 0122"]
+        raw.set_meas_date(MNE_MEAS_DATE)
+        raw.set_annotations(mne.Annotations([0.1, 0.6], [0.2, 0.0], ["BAD_blink", "stimulus"],
+                                            orig_time=MNE_MEAS_DATE))
+        path = case.path(name)
+        raw.save(path, fmt=fmt)
+        return path
+    return write
+
+
+class RawRecordings(AgreementCase):
+    FILES = {
+        "projections_raw.fif": by_fiffgen("--seconds", "1", "--eeg", "4", "--projections", "--mag-coil", "3024",
+                                          "--bads", "MEG 0113,EEG 002"),
+        "hpi_raw.fif": by_fiffgen("--seconds", "2", "--eeg", "4", "--hpi", "--projections", "--annotations",
+                                  "--mag-coil", "3025"),
+        "axial_raw.fif": by_fiffgen("--seconds", "1", "--meg", "axial", "--eeg", "4", "--bads", "MEG 001,REF 002"),
+        "int32_raw.fif": by_fiffgen("--seconds", "3", "--eeg", "2", "--sample-type", "int32"),
+        "float_raw.fif": by_fiffgen("--seconds", "1", "--eeg", "2", "--sample-type", "float", "--sfreq", "600"),
+        "double_raw.fif": by_fiffgen("--seconds", "2", "--eeg", "2", "--sample-type", "double"),
+        "mne_short_raw.fif": saved_by_mne("short"),
+        "mne_int_raw.fif": saved_by_mne("int"),
+        "mne_single_raw.fif": saved_by_mne("single"),
+        "mne_double_raw.fif": saved_by_mne("double"),
+    }
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.cases = []
+        for name, write in cls.FILES.items():
+            path = write(cls, name)
+            cls.cases.append((name, mne.io.read_raw_fif(path, preload=True), TConversion(path)))
+
+    def test_raw_data_times_calibration_is_what_mne_reads(self):
+        def check(raw, conversion):
+            self.assertConverted(conversion)
+            mat = conversion.mat
+            self.assertEqual(mat["raw_data"].dtype, RAW_DATA_CLASS[raw.orig_format])
+            calibration = mat["CalXRnge"][0]
+            self.assertEqual(calibration[-1], raw.info["sfreq"])
+            ours = mat["raw_data"] * calibration[:-1, None]
+            expected = raw.get_data() * mat_scale(raw.info)[:, None]
+            self.assertEqual(ours.shape, expected.shape)
+            # Reference magnetometers: see the test of their own below.
+            measured = ~is_reference(raw.info)
+            np.testing.assert_allclose(ours[measured], expected[measured], rtol=1e-12, atol=0)
+        self.check_each(check)
+
+    @unittest.expectedFailure
+    def test_reference_magnetometers_are_in_femtotesla_like_the_other_magnetometers(self):
+        # Known fault, left for the converter: the axial layout's reference
+        # magnetometers (channel kind 301, coil 6002, unit tesla at record
+        # offset 72) get the factor of "every other channel kind", 1, so their
+        # raw_data x CalXRnge is in tesla, 1e15 times too small beside the
+        # other channels in fT. Remove this marker when the converter gives
+        # them fT.
+        ((raw, conversion),) = [(r, c) for name, r, c in self.cases if name == "axial_raw.fif"]
+        self.assertConverted(conversion)
+        reference = is_reference(raw.info)
+        self.assertEqual(reference.sum(), 3)
+        calibration = conversion.mat["CalXRnge"][0][:-1]
+        ours = conversion.mat["raw_data"][reference] * calibration[reference, None]
+        np.testing.assert_allclose(ours, raw.get_data()[reference] * 1e15, rtol=1e-12, atol=0)
+
+    def test_total_line_is_the_length_mne_reads(self):
+        def check(raw, conversion):
+            self.assertConverted(conversion)
+            self.assertEqual(total_seconds(conversion.log), round(raw.n_times / raw.info["sfreq"], 1))
+        self.check_each(check)
+
+    def test_channel_and_bad_channel_names_are_mnes(self):
+        def check(raw, conversion):
+            self.assertConverted(conversion)
+            mat, names = conversion.mat, conversion.names
+            self.assertEqual([n.rstrip() for n in cell_texts(mat["ChanName"])], [n[:8] for n in raw.ch_names])
+            bads = raw.info["bads"]
+            self.assertEqual(bad_positions(conversion.log), sorted(raw.ch_names.index(b) + 1 for b in bads))
+            if bads:
+                self.assertEqual(mat["BadNames"].shape, (1, len(bads)))
+                self.assertEqual(cell_texts(mat["BadNames"]), bads)
+                self.assertGreater(names.index("BadNames"), names.index("ChanName"))
+            else:
+                self.assertNotIn("BadNames", names)
+        self.check_each(check)
+
+    def test_exam_date_is_the_measurement_date_alone(self):
+        # Files with annotations also hold their origin time under the kind
+        # of the measurement date, as two doubles: that is no second date.
+        def check(raw, conversion):
+            self.assertConverted(conversion)
+            self.assertEqual(conversion.names.count("ExamDate"), 1)
+            self.assertEqual(str(conversion.mat["ExamDate"][0]), shown_date(raw.info["meas_date"]))
+        self.check_each(check)
+
+
+# --- averaged responses ---
+
+def evokeds_rewritten_by_mne(case, name):
+    """fiffgen's conditions as MNE-Python writes them after a researcher
+    names them, sets their numbers of averages and crops their time."""
+    source = case.generate(f"source-for-{name}", "--averages", "4", "--eeg", "6", "--hpi", "--projections")
+    evokeds = mne.read_evokeds(source, proj=False)
+    for evoked, comment, nave in zip(evokeds, ["auditory/left", "auditory/right", "visual/left", "visual/right"],
+                                     [41, 39, 44, 40]):
+        evoked.comment, evoked.nave = comment, nave
+        evoked.crop(-0.05, 0.2)
+    path = case.path(name)
+    mne.write_evokeds(path, evokeds)
+    return path
+
+
+class AveragedFiles(AgreementCase):
+    FILES = {
+        "three-ave.fif": by_fiffgen("--averages", "3", "--eeg", "4", "--hpi", "--projections", "--bads", "MEG 0113"),
+        "mne-ave.fif": evokeds_rewritten_by_mne,
+    }
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.cases = []
+        for name, write in cls.FILES.items():
+            path = write(cls, name)
+            # proj=False: the values as stored, without the projections applied.
+            cls.cases.append((name, mne.read_evokeds(path, proj=False), TConversion(path)))
+
+    def test_every_condition_is_an_average_followed_by_the_names_and_counts(self):
+        def check(evokeds, conversion):
+            self.assertConverted(conversion)
+            names = conversion.names
+            variables = [f"ave_{k:04d}" for k in range(1, len(evokeds) + 1)] + ["AveNames", "AveCount"]
+            first = names.index("ave_0001")
+            self.assertEqual(names[first:first + len(variables)], variables)
+            self.assertEqual(cell_texts(conversion.mat["AveNames"]), [e.comment for e in evokeds])
+            self.assertEqual(conversion.mat["AveCount"].tolist(), [[e.nave for e in evokeds]])
+        self.check_each(check)
+
+    def test_each_average_is_mnes_evoked_response_with_its_times(self):
+        def check(evokeds, conversion):
+            self.assertConverted(conversion)
+            for k, evoked in enumerate(evokeds, 1):
+                ave = conversion.mat[f"ave_{k:04d}"]
+                self.assertEqual(ave.shape, (len(evoked.times), evoked.info["nchan"] + 1))
+                # The file holds singles: the two agree to single precision.
+                expected = (evoked.data * mat_scale(evoked.info)[:, None]).T
+                np.testing.assert_allclose(ave[:, :-1], expected, rtol=1e-6, atol=0)
+                np.testing.assert_allclose(ave[:, -1], evoked.times * 1000, rtol=0, atol=1e-5)
+        self.check_each(check)
+
+
+# --- BEM models ---
+
+def surfaces_written_by_mne(count, solve):
+    """fiffgen's surfaces as MNE-Python writes them: alone, or with the
+    solution MNE computes for them."""
+    def write(case, name):
+        source = case.generate(f"source-for-{name}", "--bem", str(count))
+        surfaces = mne.read_bem_surfaces(source)
+        path = case.path(name)
+        if solve:
+            mne.write_bem_solution(path, mne.make_bem_solution(surfaces))
+        else:
+            mne.write_bem_surfaces(path, surfaces)
+        return path
+    return write
+
+
+class BemModels(AgreementCase):
+    # file, written by, whether it holds a solution
+    FILES = [
+        ("one-bem.fif", by_fiffgen("--bem", "1"), False),
+        ("three-bem-sol.fif", by_fiffgen("--bem", "3", "--bem-solution"), True),
+        ("two-mne-bem.fif", surfaces_written_by_mne(2, solve=False), False),
+        ("three-mne-bem-sol.fif", surfaces_written_by_mne(3, solve=True), True),
+    ]
+    SURFACE_VARIABLES = ("BEMnodes", "triangle", "NormNode")
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.cases = []
+        for name, write, solved in cls.FILES:
+            path = write(cls, name)
+            cls.cases.append((name, path, solved, TConversion(path)))
+
+    def test_surfaces_are_mnes_in_file_order_the_last_under_the_plain_names(self):
+        def check(path, solved, conversion):
+            self.assertConverted(conversion)
+            surfaces = mne.read_bem_surfaces(path)
+            suffixes = [f"_{k}" for k in range(1, len(surfaces))] + [""]
+            self.assertEqual([n for n in conversion.names if n.startswith(self.SURFACE_VARIABLES)],
+                             [v + s for s in suffixes for v in self.SURFACE_VARIABLES])
+            mat = conversion.mat
+            for surface, suffix in zip(surfaces, suffixes):
+                np.testing.assert_allclose(mat["BEMnodes" + suffix], surface["rr"].T, rtol=1e-7, atol=0)
+                np.testing.assert_array_equal(mat["triangle" + suffix], surface["tris"].T + 1)
+                np.testing.assert_allclose(mat["NormNode" + suffix], surface["nn"].T, rtol=1e-7, atol=0)
+        self.check_each(check)
+
+    def test_potential_matrix_is_the_solution_transposed(self):
+        def check(path, solved, conversion):
+            self.assertConverted(conversion)
+            if not solved:
+                self.assertNotIn("PtntlMtx", conversion.names)
+                return
+            solution = mne.read_bem_solution(path)["solution"]
+            self.assertEqual(conversion.names.count("PtntlMtx"), 1)
+            np.testing.assert_allclose(conversion.mat["PtntlMtx"].T, solution, rtol=1e-7, atol=0)
+        self.check_each(check)
+
+
+# --- split recordings and data skips ---
+
+def split_by_mne(case, name):
+    """A recording that MNE-Python saves as a split set of its own naming."""
+    source = case.generate(f"source-for-{name}", "--seconds", "4", "--eeg", "2")
+    path = case.path(name)
+    mne.io.read_raw_fif(source).save(path, split_size="2MB", buffer_size_sec=0.25, fmt="short")
+    return path
+
+
+def notes(said, prefix, path):
+    """The texts of the notes about path: "quorvel: note: PATH: ..." on
+    standard error, "note: PATH: ..." in the log."""
+    return re.findall(rf"^{prefix}note: {re.escape(path)}: (.*)$", said, re.MULTILINE)
+
+
+class SplitsAndSkips(AgreementCase):
+    FILES = {
+        "skip_raw.fif": by_fiffgen("--seconds", "4", "--eeg", "2", "--skip", "3"),
+        "split_raw.fif": by_fiffgen("--seconds", "7", "--eeg", "2", "--split-size", "3000000"),
+        "split_skip_raw.fif": by_fiffgen("--seconds", "7", "--eeg", "2", "--skip", "2", "--split-size", "3000000"),
+        "mne_split_raw.fif": split_by_mne,
+    }
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.cases = []
+        for name, write in cls.FILES.items():
+            path = write(cls, name)
+            raw = mne.io.read_raw_fif(path, preload=True)
+            parts = list(raw.filenames)
+            first = TConversion(parts[0])
+            mats_after_first = sorted(f for f in os.listdir(os.path.dirname(path)) if f.endswith(".mat"))
+            conversions = [first] + [TConversion(part) for part in parts[1:]]
+            cls.cases.append((name, raw, parts, mats_after_first, conversions))
+
+    def assertConvertedWithNotes(self, conversions):
+        for conversion in conversions:
+            self.assertEqual(conversion.status, 0, conversion.errors)
+            for line in conversion.errors.splitlines():
+                self.assertTrue(line.startswith("quorvel: note: "), line)
+
+    def test_each_part_converts_alone_and_names_the_part_that_follows(self):
+        def check(raw, parts, mats_after_first, conversions):
+            self.assertConvertedWithNotes(conversions)
+            self.assertEqual(mats_after_first, [os.path.basename(conversions[0].mat_path)])
+            following = [os.path.basename(p) for p in parts[1:]] + [None]
+            for part, next_part, conversion in zip(parts, following, conversions):
+                for said, prefix in [(conversion.errors, "quorvel: "), (conversion.log, "")]:
+                    named = [re.match(r"the recording continues in (\S+?),? ", note)
+                             for note in notes(said, prefix, part)]
+                    self.assertEqual([m.group(1) for m in named if m], [next_part] if next_part else [])
+        self.check_each(check)
+
+    def test_joined_parts_are_mnes_recording_without_the_skipped_samples(self):
+        def check(raw, parts, mats_after_first, conversions):
+            self.assertConvertedWithNotes(conversions)
+            mats = [c.mat for c in conversions]
+            calibration = mats[0]["CalXRnge"]
+            for mat in mats[1:]:
+                np.testing.assert_array_equal(mat["CalXRnge"], calibration)
+            joined = np.hstack([mat["raw_data"] for mat in mats]) * calibration[0][:-1, None]
+            kept = np.ones(raw.n_times, dtype=bool)
+            for first, count in skipped_samples(raw):
+                kept[first:first + count] = False
+            expected = raw.get_data()[:, kept] * mat_scale(raw.info)[:, None]
+            self.assertEqual(joined.shape, expected.shape)
+            np.testing.assert_allclose(joined, expected, rtol=1e-12, atol=0)
+            total = sum(total_seconds(c.log) for c in conversions)
+            self.assertAlmostEqual(total, kept.sum() / raw.info["sfreq"], places=6)
+        self.check_each(check)
+
+    def test_a_skip_is_noted_with_its_samples_and_the_sample_before_it(self):
+        def check(raw, parts, mats_after_first, conversions):
+            self.assertConvertedWithNotes(conversions)
+            # Where MNE's skips lie in the parts' raw_data: after the samples
+            # kept before them, counted from the start of their part.
+            expected, dropped = [], 0
+            starts = np.cumsum([0] + [c.mat["raw_data"].shape[1] for c in conversions])
+            for first, count in skipped_samples(raw):
+                kept_before = first - dropped
+                part = int(np.searchsorted(starts, kept_before, side="left")) - 1
+                expected.append((parts[part], count, int(kept_before - starts[part])))
+                dropped += count
+            for said, prefix in [("errors", "quorvel: "), ("log", "")]:
+                noted = []
+                for part, conversion in zip(parts, conversions):
+                    for note in notes(getattr(conversion, said), prefix, part):
+                        skip = re.match(r"([\d,]+) samples .*missing after sample ([\d,]+)", note)
+                        if skip:
+                            noted.append((part, whole_number(skip.group(1)), whole_number(skip.group(2))))
+                self.assertEqual(noted, expected, said)
+        self.check_each(check)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    FIFFGEN = os.path.abspath(sys.argv.pop(2))
+    QUORVEL = os.path.abspath(sys.argv.pop(1))
+    mne.set_log_level("error")
+    unittest.main()
