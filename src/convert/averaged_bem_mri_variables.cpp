@@ -77,46 +77,36 @@ void WriteMatrixChannels(const TStepInput& in, TMatArray& matrix, const TAverage
 
 // Which condition each "ave_" variable is, in their order: the comment of its
 // evoked block ("" without one) and its number of averages (NaN without one).
-void WriteAverageLabels(const TStepInput& in) {
+void AddAverageLabels(const TStepInput& in, TVariables& variables) {
   const std::vector<TAverage>& averages = in.Index.Averages().List;
   if (averages.empty()) return;
   std::vector<std::string> names;
   for (const TAverage& average : averages) {
     names.push_back(average.CommentTag == kNoTag ? std::string() : in.Source.TagText(average.CommentTag));
   }
-  in.Writer.WriteTextCells("AveNames", names, TMatWriter::TCellText::Whole);
-  TMatArray counts(in.Writer, TMatClass::Double, "AveCount",
-                   {.Rows = 1, .Columns = static_cast<int32_t>(averages.size())});
-  for (const TAverage& average : averages) {
-    counts.PutDouble(average.CountTag == kNoTag ? kNaN : static_cast<double>(in.Source.TagInt(average.CountTag)));
-  }
-  counts.Finish();
+  variables.push_back({"AveNames", TMatClass::Cell, {}, names, TMatWriter::TCellText::Whole, {}});
+  variables.push_back({"AveCount", TMatClass::Double, {.Rows = 1, .Columns = static_cast<int32_t>(averages.size())}, {},
+                       {}, [&in, &averages](TMatArray& counts) {
+                         for (const TAverage& average : averages) {
+                           counts.PutDouble(average.CountTag == kNoTag
+                                                ? kNaN
+                                                : static_cast<double>(in.Source.TagInt(average.CountTag)));
+                         }
+                       }});
 }
 
-}  // namespace
-
-void WriteAveragedResponses(const TStepInput& in) {
-  int counter = 0;
-  for (const TAverage& average : in.Index.Averages().List) {
-    TMatArray matrix(in.Writer, TMatClass::Double, "ave_" + FormatFloat("0000", ++counter),
-                     {.Rows = static_cast<int32_t>(average.Rows), .Columns = average.Channels + 1});
-    if (average.Matrix) {
-      WriteMatrixChannels(in, matrix, average);
-    } else {
-      for (size_t k = 0; k < average.Given.size(); ++k) WriteGivenChannel(in, matrix, average, k);
-      // The channels that did not come are NaN columns.
-      const int64_t missing = (average.Channels - static_cast<int64_t>(average.Given.size())) * average.Rows;
-      for (int64_t v = 0; v < missing; ++v) matrix.PutDouble(kNaN);
-    }
-    for (int64_t j = 0; j < average.Rows; ++j) matrix.PutDouble(average.Timing.At(j));
-    matrix.Finish();
+// The values of an average: its channels, then the time column.
+void WriteAverage(const TStepInput& in, const TAverage& average, TMatArray& matrix) {
+  if (average.Matrix) {
+    WriteMatrixChannels(in, matrix, average);
+  } else {
+    for (size_t k = 0; k < average.Given.size(); ++k) WriteGivenChannel(in, matrix, average, k);
+    // The channels that did not come are NaN columns.
+    const int64_t missing = (average.Channels - static_cast<int64_t>(average.Given.size())) * average.Rows;
+    for (int64_t v = 0; v < missing; ++v) matrix.PutDouble(kNaN);
   }
-  WriteAverageLabels(in);
+  for (int64_t j = 0; j < average.Rows; ++j) matrix.PutDouble(average.Timing.At(j));
 }
-
-// --- BEM model ---
-
-namespace {
 
 // The variable of a BEM part: surface k of n > 1 (but the last) gets its
 // number after the name, so every surface can be reached while a reader that
@@ -132,22 +122,35 @@ std::string BemName(const TBem& bem, const TBemPart& part) {
 
 }  // namespace
 
-void WriteBemModel(const TStepInput& in) {
-  for (const TBemPart& part : in.Index.Bem().Parts) {
-    const std::string name = BemName(in.Index.Bem(), part);
-    // Values in file order fill the columns one after another; the potential
-    // matrix, far larger than the writer's buffer, leaves in buffer-sized blocks.
-    TMatArray matrix(in.Writer, TMatClass::Double, name, {.Rows = part.Rows, .Columns = part.Columns});
-    const int64_t values = int64_t{part.Rows} * part.Columns;
-    if (part.Kind == kind::BemTriangles) {
-      ForEachWord(in.Source, in.Source.DataPosition(part.Tag), values,
-                  [&](uint32_t w) { matrix.PutDouble(static_cast<int32_t>(w)); });
-    } else {
-      ForEachWord(in.Source, in.Source.DataPosition(part.Tag), values,
-                  [&](uint32_t w) { matrix.PutDouble(SingleOf(w)); });
-    }
-    matrix.Finish();
+TVariables AveragedResponses(const TStepInput& in) {
+  TVariables variables;
+  for (const TAverage& average : in.Index.Averages().List) {
+    variables.push_back({"ave_" + FormatFloat("0000", static_cast<double>(variables.size() + 1)), TMatClass::Double,
+                         {.Rows = static_cast<int32_t>(average.Rows), .Columns = average.Channels + 1}, {}, {},
+                         [&in, &average](TMatArray& matrix) { WriteAverage(in, average, matrix); }});
   }
+  AddAverageLabels(in, variables);
+  return variables;
+}
+
+// Values in file order fill the columns one after another; the potential
+// matrix, far larger than the writer's buffer, leaves in buffer-sized blocks.
+TVariables BemModel(const TStepInput& in) {
+  TVariables variables;
+  for (const TBemPart& part : in.Index.Bem().Parts) {
+    variables.push_back({BemName(in.Index.Bem(), part), TMatClass::Double, {.Rows = part.Rows, .Columns = part.Columns},
+                         {}, {}, [&in, &part](TMatArray& matrix) {
+                           const int64_t values = int64_t{part.Rows} * part.Columns;
+                           const int64_t at = in.Source.DataPosition(part.Tag);
+                           if (part.Kind == kind::BemTriangles) {
+                             ForEachWord(in.Source, at, values,
+                                         [&](uint32_t w) { matrix.PutDouble(static_cast<int32_t>(w)); });
+                           } else {
+                             ForEachWord(in.Source, at, values, [&](uint32_t w) { matrix.PutDouble(SingleOf(w)); });
+                           }
+                         }});
+  }
+  return variables;
 }
 
 // --- MRI volume ---
@@ -189,34 +192,37 @@ void WriteSlice(TTagSource& source, TMatArray& volume, std::vector<uint8_t>& ban
 
 }  // namespace
 
-void WriteMriVolume(const TStepInput& in) {
+TVariables MriVolume(const TStepInput& in) {
   const TMri& mri = in.Index.Mri();
   // Slices larger than the tags that hold them would be made up of bytes the
   // slices do not have; slices of differing sizes cannot form one volume:
   // no MRI variable at all.
-  if (!mri.Mismatch.empty() || mri.SliceTransformations.empty() || !mri.SizesAgree) return;
-
+  if (!mri.Mismatch.empty() || mri.SliceTransformations.empty() || !mri.SizesAgree) return {};
+  TVariables variables;
   if (!mri.Slices.empty()) {
     // One page per MRI data tag.
-    TMatArray volume(in.Writer, TMatClass::UInt8, "Volume3D",
-                     {.Rows = mri.VolumeHeight,
-                      .Columns = mri.VolumeWidth,
-                      .Pages = static_cast<int32_t>(mri.Slices.size())});
-    std::vector<uint8_t> band(TMatWriter::kBufferBytes);
-    for (const TMriSlice& slice : mri.Slices) {
-      WriteSlice(in.Source, volume, band, in.Source.DataPosition(slice.Tag), mri.VolumeWidth, mri.VolumeHeight);
-    }
-    volume.Finish();
+    variables.push_back({"Volume3D", TMatClass::UInt8,
+                         {.Rows = mri.VolumeHeight,
+                          .Columns = mri.VolumeWidth,
+                          .Pages = static_cast<int32_t>(mri.Slices.size())},
+                         {}, {}, [&in, &mri](TMatArray& volume) {
+                           std::vector<uint8_t> band(TMatWriter::kBufferBytes);
+                           for (const TMriSlice& slice : mri.Slices) {
+                             WriteSlice(in.Source, volume, band, in.Source.DataPosition(slice.Tag), mri.VolumeWidth,
+                                        mri.VolumeHeight);
+                           }
+                         }});
   }
-
-  TMatArray slices(in.Writer, TMatClass::Double, "slice2MR",
-                   {.Rows = 3, .Columns = 8, .Pages = static_cast<int32_t>(mri.SliceTransformations.size())});
-  for (const int32_t k : mri.SliceTransformations) {
-    double elements[TCoordTrans::kValues];
-    in.Index.Transformations()[static_cast<size_t>(k)].Trans.ToMatrix(elements);
-    for (const double value : elements) slices.PutDouble(value);
-  }
-  slices.Finish();
+  variables.push_back({"slice2MR", TMatClass::Double,
+                       {.Rows = 3, .Columns = 8, .Pages = static_cast<int32_t>(mri.SliceTransformations.size())}, {},
+                       {}, [&in, &mri](TMatArray& slices) {
+                         for (const int32_t k : mri.SliceTransformations) {
+                           double elements[TCoordTrans::kValues];
+                           in.Index.Transformations()[static_cast<size_t>(k)].Trans.ToMatrix(elements);
+                           for (const double value : elements) slices.PutDouble(value);
+                         }
+                       }});
+  return variables;
 }
 
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include "convert/steps.h"
 #include "fiff/tag_kinds.h"
 #include "platform/error.h"
+#include "platform/output_group.h"
 #include "platform/format.h"
 #include "platform/paths.h"
 
@@ -16,21 +17,6 @@ namespace {
 
 std::string Numbered(const std::string& base, int number) {
   return base + "_" + FormatFloat("00", number) + ".mat";
-}
-
-// The kinds whose data some conversion step reads.
-bool IsConvertedKind(int32_t k) {
-  switch (k) {
-    case kind::NChan: case kind::SFreq: case kind::ChInfo: case kind::MeasDate: case kind::FirstSample:
-    case kind::LastSample: case kind::DigPoint: case kind::BadChannels: case kind::CoordTrans:
-    case kind::AveSamples: case kind::FirstTime: case kind::DataBuffer: case kind::AveData:
-    case kind::FirstName: case kind::MiddleName: case kind::LastName: case kind::BirthDay: case kind::Sex:
-    case kind::MriPixelData: case kind::MriWidth: case kind::MriHeight: case kind::BemNodes:
-    case kind::BemTriangles: case kind::BemNormals: case kind::BemPotSolution: case kind::ProjVectors:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -86,27 +72,8 @@ void TConversion::Refuse() const {
   if (FPlan.Has(TVariableStep::BemModel) && !FIndex.Bem().Refusal.empty()) throw TFormatError(FIndex.Bem().Refusal);
 }
 
-// Tags follow each other without gaps, so only the last one can run past the
-// end of the file; what of it the file holds is converted, and the loss said.
 void TConversion::CollectWarnings() {
   FWarnings = FIndex.Warnings();
-  const int32_t last = FIndex.CutShortTag();
-  if (last != kNoTag && IsConvertedKind(FSource.Tag(last).Kind)) {
-    const TTagEntry& e = FSource.Tag(last);
-    const int64_t held = FSource.DataBytesInFile(last);
-    const TRawData& raw = FIndex.Raw();
-    const std::string early = FormatFloat("#,##0", static_cast<double>(e.Size - held)) + " bytes early";
-    if (e.Kind == kind::DataBuffer) {
-      const int64_t lost = raw.SamplesIn(e.Size) - raw.SamplesIn(held);
-      FWarnings.push_back(FIndex.FileName() + ": the last data buffer (at byte " + std::to_string(e.Position) +
-                          ") ends " + early + ": " + FormatFloat("#,##0", static_cast<double>(lost)) +
-                          " samples of " + std::to_string(raw.Channels) + " channels are not converted");
-    } else {
-      FWarnings.push_back(FIndex.FileName() + ": the last tag (kind " + std::to_string(e.Kind) + " at byte " +
-                          std::to_string(e.Position) + ") ends " + early +
-                          ": only the bytes the file holds are converted");
-    }
-  }
   if (FPlan.Has(TVariableStep::MriVolume) && !FIndex.Mri().Mismatch.empty()) {
     FWarnings.push_back(FIndex.Mri().Mismatch);
   }
@@ -116,34 +83,84 @@ void TConversion::CollectNotes() {
   const TRawData& raw = FIndex.Raw();
   FNotes.clear();
   for (const TRawData::TSkip& skip : raw.Skips) {
-    FNotes.push_back(FIndex.FileName() + ": " + FormatFloat("#,##0", static_cast<double>(skip.Missing)) +
+    FNotes.push_back(FIndex.ShownName() + ": " + FormatFloat("#,##0", static_cast<double>(skip.Missing)) +
                      " samples of each channel are missing after sample " +
                      FormatFloat("#,##0", static_cast<double>(skip.After)) + " (the data skip at byte " +
                      std::to_string(FSource.Tag(skip.Tag).Position) + " of " + std::to_string(skip.Buffers) +
                      (skip.Buffers == 1 ? " buffer" : " buffers") + "); raw_data runs on without them");
   }
   if (!raw.NextFile.empty()) {
-    FNotes.push_back(FIndex.FileName() + ": the recording continues in " + raw.NextFile +
+    FNotes.push_back(FIndex.ShownName() + ": the recording continues in " + ShownPath(raw.NextFile) +
                      ", a file of its own: convert it too and join the parts");
   }
 }
 
-void TConversion::WriteMeasurementVariables() {
-  const TStepInput in{FIndex, FSource, FWriter};
+TVariables TConversion::MeasurementVariables(const TStepInput& in) const {
+  TVariables variables;
   for (const TVariableStep step : FPlan.Steps) {
+    TVariables more;
     switch (step) {
-      case TVariableStep::ChannelInformation: WriteChannelInformation(in); break;
-      case TVariableStep::ProjectionVectors: WriteProjectionVectors(in); break;
-      case TVariableStep::DigitizedPoints: WriteDigitizedPoints(in); break;
-      case TVariableStep::Transformations: WriteTransformations(in); break;
-      case TVariableStep::AveragedResponses: WriteAveragedResponses(in); break;
-      case TVariableStep::BemModel: WriteBemModel(in); break;
-      case TVariableStep::MriVolume: WriteMriVolume(in); break;
-      case TVariableStep::ChannelNames: WriteChannelNames(in); break;
-      case TVariableStep::ExamDate: WriteExamDate(in); break;
-      case TVariableStep::Examinee: WriteExaminee(in); break;
+      case TVariableStep::ChannelInformation: more = ChannelInformation(in); break;
+      case TVariableStep::ProjectionVectors: more = ProjectionVectors(in); break;
+      case TVariableStep::DigitizedPoints: more = DigitizedPoints(in); break;
+      case TVariableStep::Transformations: more = Transformations(in); break;
+      case TVariableStep::AveragedResponses: more = AveragedResponses(in); break;
+      case TVariableStep::BemModel: more = BemModel(in); break;
+      case TVariableStep::MriVolume: more = MriVolume(in); break;
+      case TVariableStep::ChannelNames: more = ChannelNames(in); break;
+      case TVariableStep::ExamDate: more = ExamDate(in); break;
+      case TVariableStep::Examinee: more = Examinee(in); break;
     }
+    for (TVariable& variable : more) variables.push_back(std::move(variable));
   }
+  return variables;
+}
+
+namespace {
+
+// "12 x 306 values", "306 cells".
+std::string CountsOf(const TVariable& variable) {
+  if (variable.Class == TMatClass::Cell) return std::to_string(variable.Texts.size()) + " cells";
+  if (variable.Class == TMatClass::Char) return std::to_string(variable.Texts.front().size()) + " characters";
+  const TMatDims& d = variable.Dims;
+  return std::to_string(d.Rows) + " x " + std::to_string(d.Columns) +
+         (d.Pages > 0 ? " x " + std::to_string(d.Pages) : "") + " values";
+}
+
+std::string Grouped(uint64_t n) { return FormatFloat("#,##0", static_cast<double>(n)); }
+
+}  // namespace
+
+// No file of N bytes makes more than OutputBound(N) bytes of output, whatever
+// its counts say: the outputs' sizes are known before anything is written,
+// and a file whose outputs would exceed the bound is refused, naming the
+// variable that takes the most and its counts.
+void TConversion::CheckOutputBound(const TVariables& measurement, const std::vector<TVariables>& raw) const {
+  constexpr uint64_t kHeaderBytes = 128;
+  const uint64_t files = raw.size();
+  uint64_t total = files * kHeaderBytes;
+  const TVariable* largest = nullptr;
+  uint64_t largest_bytes = 0;
+  const auto add = [&](const TVariable& variable, uint64_t times) {
+    const uint64_t bytes = times * variable.Bytes();
+    total += bytes;
+    if (bytes > largest_bytes) {
+      largest = &variable;
+      largest_bytes = bytes;
+    }
+  };
+  for (const TVariable& variable : measurement) add(variable, files);
+  for (const TVariables& part : raw) {
+    for (const TVariable& variable : part) add(variable, 1);
+  }
+  const int64_t input = FSource.StreamSize();
+  if (total <= static_cast<uint64_t>(OutputBound(input)) || largest == nullptr) return;
+  const bool repeated = files > 1 && largest_bytes > largest->Bytes();
+  throw TFormatError("cannot convert " + FIndex.ShownName() + ": its MAT-files would take " + Grouped(total) +
+                     " bytes, more than four times its " + Grouped(static_cast<uint64_t>(input)) +
+                     " bytes and 1 MiB; most of them would be " + largest->Name + " of " + CountsOf(*largest) +
+                     (repeated ? " in each of " + std::to_string(files) + " files" : "") +
+                     ", more than the file holds");
 }
 
 std::vector<std::string> TConversion::Run() {
@@ -151,20 +168,33 @@ std::vector<std::string> TConversion::Run() {
   Refuse();
   CollectWarnings();
   CollectNotes();
-  const TStepInput in{FIndex, FSource, FWriter};
-  const bool numbered =
-      FPlan.Naming == TNaming::AlwaysNumbered || FSource.StreamSize() > FOptions.MaxBytes;
+  const TStepInput in{FIndex, FSource};
+  const bool numbered = FPlan.Naming == TNaming::AlwaysNumbered || FSource.StreamSize() > FOptions.MaxBytes;
   const std::vector<TRawPortion> portions = PlanRawPortions(in, FOptions.MaxBytes, numbered);
+  const TVariables measurement = MeasurementVariables(in);
+  std::vector<TVariables> raw;
+  for (const TRawPortion& portion : portions) raw.push_back(RawPortion(in, portion, FOptions.Progress));
+  CheckOutputBound(measurement, raw);
+
+  // The parts stand or fall together: a conversion that fails (or is
+  // stopped) on a part removes those it wrote before, and its error names them.
+  TOutputGroup group;
   std::vector<std::string> written;
-  for (size_t part = 0; part < portions.size(); ++part) {
-    const std::string path = OutputName(static_cast<int>(part) + 1, numbered);
-    if (FOptions.Claims != nullptr) FOptions.Claims->Claim(path, FIndex.FileName());
-    TMatFileScope file(FWriter, path);
-    WriteMeasurementVariables();
-    if (FIndex.Raw().HasData()) WriteRawPortion(in, portions[part], FOptions.Progress);
-    file.Commit();
-    written.push_back(path);
+  try {
+    for (size_t part = 0; part < portions.size(); ++part) {
+      const std::string path = OutputName(static_cast<int>(part) + 1, numbered);
+      if (FOptions.Claims != nullptr) FOptions.Claims->Claim(path, FIndex.FileName());
+      TMatFileScope file(FWriter, path);
+      for (const TVariable& variable : measurement) variable.Write(FWriter);
+      for (const TVariable& variable : raw[part]) variable.Write(FWriter);
+      file.Commit();
+      written.push_back(path);
+    }
+  } catch (const std::exception& e) {
+    group.Discard();
+    RethrowWith(e, group.RemovedNote());
   }
+  group.Keep();
   return written;
 }
 

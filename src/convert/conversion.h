@@ -91,6 +91,10 @@ struct TConversionPlan {
 std::string SingleOutputName(const std::string& fiffName);
 std::string NumberedOutputName(const std::string& fiffName, int number);
 
+struct TStepInput;
+struct TVariable;
+using TVariables = std::vector<TVariable>;
+
 class TConversion {
  public:
   TConversion(TTagSource& source, const TRecordingIndex& index, TMatWriter& writer, TConversionOptions options,
@@ -113,7 +117,8 @@ class TConversion {
   void Refuse() const;
   void CollectWarnings();
   void CollectNotes();
-  void WriteMeasurementVariables();
+  TVariables MeasurementVariables(const TStepInput& in) const;
+  void CheckOutputBound(const TVariables& measurement, const std::vector<TVariables>& raw) const;
 
   TTagSource& FSource;
   const TRecordingIndex& FIndex;

@@ -6,134 +6,159 @@
 #include "convert/steps.h"
 #include "fiff/codes.h"
 #include "fiff/tag_kinds.h"
-#include "matfile/mat_array.h"
 #include "platform/format.h"
 
 namespace quorvel {
 
 namespace {
 
-const TChannelInfo& TakenChannel(const TRecordingIndex& index, int32_t k) {
-  return index.Channels().Records[static_cast<size_t>(index.Channels().Taken[static_cast<size_t>(k)])].Info;
+const TChannelInfo& TakenChannel(const TRecordingIndex& index, size_t k) {
+  return index.Channels().Records[static_cast<size_t>(index.Channels().Taken[k])].Info;
 }
 
 // The values of a bad-channel tag, as doubles.
-void WriteBadChannels(const TStepInput& in, int32_t i) {
+TVariable BadChannels(const TStepInput& in, int32_t i) {
   const auto n = static_cast<int32_t>(in.Source.DataBytesInFile(i) / 4);
-  TMatArray bad(in.Writer, TMatClass::Double, "BadChanl", {.Rows = 1, .Columns = n});
-  in.Source.SeekData(i);
-  for (int32_t k = 0; k < n; ++k) bad.PutDouble(in.Source.ReadInt());
-  bad.Finish();
+  return {"BadChanl", TMatClass::Double, {.Rows = 1, .Columns = n}, {}, {}, [&in, i, n](TMatArray& bad) {
+            in.Source.SeekData(i);
+            for (int32_t k = 0; k < n; ++k) bad.PutDouble(in.Source.ReadInt());
+          }};
+}
+
+TVariable Text(const std::string& name, const std::string& text) {
+  return {name, TMatClass::Char, {}, {text}, {}, {}};
 }
 
 }  // namespace
 
-void WriteChannelInformation(const TStepInput& in) {
-  const auto n = static_cast<int32_t>(in.Index.Channels().Taken.size());
-  if (n == 0) return;
-  TMatArray matrix(in.Writer, TMatClass::Double, "ChInform", {.Rows = TChannelInfo::kLocationValues, .Columns = n});
-  for (int32_t k = 0; k < n; ++k) {
-    for (const double value : TakenChannel(in.Index, k).Loc) matrix.PutDouble(value);
+uint64_t TVariable::Bytes() const {
+  switch (Class) {
+    case TMatClass::Char: return TextElementBytes(Name, Texts.front());
+    case TMatClass::Cell: return TMatWriter::TextCellsBytes(Name, Texts, CellForm);
+    default: return ElementBytes(Class, Dims, Name);
   }
-  matrix.Finish();
 }
 
-void WriteProjectionVectors(const TStepInput& in) {
-  int counter = 0;
+void TVariable::Write(TMatWriter& writer) const {
+  switch (Class) {
+    case TMatClass::Char: writer.WriteText(Name, Texts.front()); return;
+    case TMatClass::Cell: writer.WriteTextCells(Name, Texts, CellForm); return;
+    default: break;
+  }
+  TMatArray array(writer, Class, Name, Dims);
+  Values(array);
+  array.Finish();
+}
+
+TVariables ChannelInformation(const TStepInput& in) {
+  const auto n = static_cast<int32_t>(in.Index.Channels().Taken.size());
+  if (n == 0) return {};
+  return {{"ChInform", TMatClass::Double, {.Rows = TChannelInfo::kLocationValues, .Columns = n}, {}, {},
+           [&in, n](TMatArray& matrix) {
+             for (int32_t k = 0; k < n; ++k) {
+               for (const double value : TakenChannel(in.Index, static_cast<size_t>(k)).Loc) matrix.PutDouble(value);
+             }
+           }}};
+}
+
+TVariables ProjectionVectors(const TStepInput& in) {
+  TVariables variables;
   for (const TProjection& p : in.Index.Projections()) {
     const auto n = static_cast<int32_t>(p.Values);
-    TMatArray vector(in.Writer, TMatClass::Double, "PCA_" + FormatFloat("0000", ++counter),
-                     {.Rows = n, .Columns = 1});
-    in.Source.SeekData(p.Tag);
-    for (int32_t k = 0; k < n; ++k) vector.PutDouble(in.Source.ReadFloat());
-    vector.Finish();
+    const int32_t tag = p.Tag;
+    variables.push_back({"PCA_" + FormatFloat("0000", static_cast<double>(variables.size() + 1)), TMatClass::Double,
+                         {.Rows = n, .Columns = 1}, {}, {}, [&in, tag, n](TMatArray& vector) {
+                           in.Source.SeekData(tag);
+                           for (int32_t k = 0; k < n; ++k) vector.PutDouble(in.Source.ReadFloat());
+                         }});
   }
+  return variables;
 }
 
-void WriteDigitizedPoints(const TStepInput& in) {
+// Column 1 all x, column 2 all y, column 3 all z.
+TVariables DigitizedPoints(const TStepInput& in) {
   const std::vector<TPointRecord>& points = in.Index.Points();
-  if (points.empty()) return;
-  // Column 1 all x, column 2 all y, column 3 all z.
-  TMatArray matrix(in.Writer, TMatClass::Double, "DigitPts",
-                   {.Rows = static_cast<int32_t>(points.size()), .Columns = 3});
-  for (const TPointRecord& p : points) matrix.PutDouble(p.Point.X);
-  for (const TPointRecord& p : points) matrix.PutDouble(p.Point.Y);
-  for (const TPointRecord& p : points) matrix.PutDouble(p.Point.Z);
-  matrix.Finish();
+  if (points.empty()) return {};
+  return {{"DigitPts", TMatClass::Double, {.Rows = static_cast<int32_t>(points.size()), .Columns = 3}, {}, {},
+           [&points](TMatArray& matrix) {
+             for (const TPointRecord& p : points) matrix.PutDouble(p.Point.X);
+             for (const TPointRecord& p : points) matrix.PutDouble(p.Point.Y);
+             for (const TPointRecord& p : points) matrix.PutDouble(p.Point.Z);
+           }}};
 }
 
-void WriteTransformations(const TStepInput& in) {
+// Each head-to-MRI transformation before the first device-to-head one, and
+// that first device-to-head one; none after it.
+TVariables Transformations(const TStepInput& in) {
+  TVariables variables;
   for (const TTransformation& transformation : in.Index.Transformations()) {
     const TCoordTrans& t = transformation.Trans;
     const bool device_to_head = t.From == frame::Device && t.To == frame::Head;
     if (!device_to_head && !(t.From == frame::Head && t.To == frame::Mri)) continue;
-    double elements[TCoordTrans::kValues];
-    t.ToMatrix(elements);
-    TMatArray matrix(in.Writer, TMatClass::Double, device_to_head ? "MEG2HEAD" : "HEAD2MRI",
-                     {.Rows = 3, .Columns = 8});
-    for (const double value : elements) matrix.PutDouble(value);
-    matrix.Finish();
-    // The first device-to-head transformation ends the walk: head-to-MRI
-    // ones after it are not written.
-    if (device_to_head) return;
+    variables.push_back({device_to_head ? "MEG2HEAD" : "HEAD2MRI", TMatClass::Double, {.Rows = 3, .Columns = 8}, {},
+                         {}, [&t](TMatArray& matrix) {
+                           double elements[TCoordTrans::kValues];
+                           t.ToMatrix(elements);
+                           for (const double value : elements) matrix.PutDouble(value);
+                         }});
+    if (device_to_head) break;
   }
+  return variables;
 }
 
-// The cell array declares exactly the channels taken and is written where
-// the first of them lies among the bad-channel tags, so that a bad-channel
-// tag among the channel tags follows it.
-void WriteChannelNames(const TStepInput& in) {
+// The cell array declares exactly the channels taken and stands where the
+// first of them lies among the bad-channel tags, so that a bad-channel tag
+// among the channel tags follows it; the bad channels of a name list follow
+// them all, each name whole.
+TVariables ChannelNames(const TStepInput& in) {
   const TChannels& channels = in.Index.Channels();
   const int32_t first_channel =
       channels.Taken.empty() ? kNoTag : channels.Records[static_cast<size_t>(channels.Taken.front())].Tag;
-  bool names_written = false;
-  auto write_names = [&] {
+  TVariables variables;
+  bool names_placed = false;
+  auto place_names = [&] {
     std::vector<std::string> names;
-    for (int32_t k = 0; k < static_cast<int32_t>(channels.Taken.size()); ++k) {
-      names.push_back(TakenChannel(in.Index, k).Name);
-    }
-    in.Writer.WriteTextCells("ChanName", names, TMatWriter::TCellText::EightCharacters);
-    names_written = true;
+    for (size_t k = 0; k < channels.Taken.size(); ++k) names.push_back(TakenChannel(in.Index, k).Name);
+    variables.push_back({"ChanName", TMatClass::Cell, {}, names, TMatWriter::TCellText::EightCharacters, {}});
+    names_placed = true;
   };
   for (const int32_t i : in.Index.BadChannelTags()) {
-    if (first_channel != kNoTag && !names_written && i > first_channel) write_names();
-    WriteBadChannels(in, i);
+    if (first_channel != kNoTag && !names_placed && i > first_channel) place_names();
+    variables.push_back(BadChannels(in, i));
   }
-  if (first_channel != kNoTag && !names_written) write_names();
-  // The bad channels of a name list, each name whole.
+  if (first_channel != kNoTag && !names_placed) place_names();
   const std::vector<std::string>& bad_names = in.Index.BadChannelNames().Names;
-  if (!bad_names.empty()) in.Writer.WriteTextCells("BadNames", bad_names, TMatWriter::TCellText::Whole);
+  if (!bad_names.empty()) {
+    variables.push_back({"BadNames", TMatClass::Cell, {}, bad_names, TMatWriter::TCellText::Whole, {}});
+  }
+  return variables;
 }
 
-void WriteExamDate(const TStepInput& in) {
-  for (const int32_t i : in.Index.Subject().Dates) in.Writer.WriteText("ExamDate", SecondsDateText(in.Source.TagInt(i)));
+TVariables ExamDate(const TStepInput& in) {
+  TVariables variables;
+  for (const int32_t i : in.Index.Subject().Dates) variables.push_back(Text("ExamDate", SecondsDateText(in.Source.TagInt(i))));
+  return variables;
 }
 
-void WriteExaminee(const TStepInput& in) {
+TVariables Examinee(const TStepInput& in) {
   const TSubject& s = in.Index.Subject();
   const auto text = [&](int32_t tag) { return tag == kNoTag ? std::string() : in.Source.TagText(tag); };
   const std::string first = text(s.FirstName), middle = text(s.MiddleName), last = text(s.LastName);
   const std::string joined = middle.empty() ? first + " " + last : first + " " + middle + " " + last;
-  if (joined.empty() || joined == " " || joined == "  ") return;
+  if (joined.empty() || joined == " " || joined == "  ") return {};
   std::optional<TDateTimeFields> measured, born;
   if (!s.Dates.empty()) measured = SecondsMoment(in.Source.TagInt(s.Dates.back()));
   if (s.BirthDay != kNoTag) born = JulianMoment(in.Source.TagInt(s.BirthDay));
   // Without both dates no age can be given: the name stands alone.
-  if ((s.Sex == kNoTag && s.BirthDay == kNoTag) || !measured || !born) {
-    in.Writer.WriteText("Examinee", joined);
-    return;
-  }
+  if ((s.Sex == kNoTag && s.BirthDay == kNoTag) || !measured || !born) return {Text("Examinee", joined)};
   const int age = AgeInYears(*measured, *born);
-  if (age == -1) {
-    in.Writer.WriteText("Examinee", joined);
-    return;
-  }
+  if (age == -1) return {Text("Examinee", joined)};
   std::string sex;
   if (s.Sex != kNoTag) {
     const int32_t code = in.Source.TagInt(s.Sex);
     sex = code == subject::Male ? "M" : code == subject::Female ? "F" : "?";
   }
-  in.Writer.WriteText("Examinee", joined + "(" + std::to_string(age) + "Y" + sex + ")");
+  return {Text("Examinee", joined + "(" + std::to_string(age) + "Y" + sex + ")")};
 }
 
 }  // namespace quorvel

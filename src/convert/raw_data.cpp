@@ -69,7 +69,7 @@ std::vector<TRawPortion> PlanRawPortions(const TStepInput& in, int64_t maxBytes,
     }
     for (size_t k = portion.First; k < portion.End; ++k) portion.Samples += BufferSamples(in, k);
     if (portion.Samples > std::numeric_limits<int32_t>::max()) {
-      throw TFormatError("cannot convert " + in.Index.FileName() + ": too many samples for one MAT variable");
+      throw TFormatError("cannot convert " + in.Index.ShownName() + ": too many samples for one MAT variable");
     }
     portions.push_back(portion);
     if (!exceeded) return portions;
@@ -77,23 +77,15 @@ std::vector<TRawPortion> PlanRawPortions(const TStepInput& in, int64_t maxBytes,
   }
 }
 
-void WriteRawPortion(const TStepInput& in, const TRawPortion& portion, TProgressSink* progress) {
+// The samples of a portion as the buffers hold them, in pieces of whole
+// samples: this thread reads and swaps one while a second thread writes the
+// one before, so the copy takes about as long as its slower half.
+static void CopySamples(const TStepInput& in, const TRawPortion& portion, TProgressSink* progress, TMatArray& data) {
   const TRawData& raw = in.Index.Raw();
-  TMatArray cal(in.Writer, TMatClass::Double, "CalXRnge",
-                {.Rows = 1, .Columns = raw.Channels + 1});
-  for (const double factor : raw.Calibration) cal.PutDouble(factor);
-  cal.PutDouble(raw.SFreq);
-  cal.Finish();
-
   const int64_t channels = raw.Channels;
   const unsigned width = raw.Width;
-  TMatArray data(in.Writer, SampleClass(raw.SampleType), "raw_data",
-                 {.Rows = raw.Channels, .Columns = static_cast<int32_t>(portion.Samples)});
   TProgressEnd progress_end(progress);
   TContentStream& stream = in.Source.Stream();
-  // Pieces of whole samples: this thread reads and swaps one while a second
-  // thread writes the one before, so the copy takes about as long as its
-  // slower half.
   const size_t piece_limit = kRawPieceBytes / width * width;
   TLargeBuffer pieces(kRawPieceBytes * kRawPieces);
   TWriteBehind writer(pieces.Data(), kRawPieceBytes, kRawPieces,
@@ -116,7 +108,19 @@ void WriteRawPortion(const TStepInput& in, const TRawPortion& portion, TProgress
     if (progress != nullptr) progress->ShowSeconds(seconds);
   }
   writer.Finish();
-  data.Finish();
+}
+
+TVariables RawPortion(const TStepInput& in, const TRawPortion& portion, TProgressSink* progress) {
+  const TRawData& raw = in.Index.Raw();
+  if (!raw.HasData()) return {};
+  return {{"CalXRnge", TMatClass::Double, {.Rows = 1, .Columns = raw.Channels + 1}, {}, {},
+           [&raw](TMatArray& cal) {
+             for (const double factor : raw.Calibration) cal.PutDouble(factor);
+             cal.PutDouble(raw.SFreq);
+           }},
+          {"raw_data", SampleClass(raw.SampleType),
+           {.Rows = raw.Channels, .Columns = static_cast<int32_t>(portion.Samples)}, {}, {},
+           [&in, portion, progress](TMatArray& data) { CopySamples(in, portion, progress, data); }}};
 }
 
 }  // namespace quorvel

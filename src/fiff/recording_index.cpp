@@ -8,6 +8,7 @@
 #include "fiff/tag_kinds.h"
 #include "platform/format.h"
 #include "platform/output_file.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
@@ -22,8 +23,6 @@ constexpr int64_t kMaxMatrixDataBytes = std::numeric_limits<int32_t>::max() - 56
 constexpr int64_t kDateBytes = 8;
 // No list of channel names comes near this.
 constexpr int64_t kMaxNameListBytes = int64_t{1} << 20;
-// The most channels whose calibration fits the conversion's assembly buffer.
-constexpr int64_t kMaxCalibratedChannels = 3000000 / 8;
 
 bool IsBemPart(int32_t k) {
   return k == kind::BemNodes || k == kind::BemTriangles || k == kind::BemNormals || k == kind::BemPotSolution;
@@ -83,6 +82,8 @@ TAverageTiming TRecordingIndex::AverageTimingAt(int32_t tag) const {
   return t;
 }
 
+std::string TRecordingIndex::ShownName() const { return ShownPath(FFileName); }
+
 bool TRecordingIndex::IsMeasurementDate(int32_t tag) const {
   return std::binary_search(FSubject.Dates.begin(), FSubject.Dates.end(), tag);
 }
@@ -108,6 +109,7 @@ class TRecordingIndex::TBuilder {
     FinishRaw();
     FinishAverages();
     FinishMri();
+    FindCutSlices();
     FinishSkips();
     FinishBadNames();
     FinishReferences();
@@ -156,9 +158,16 @@ class TRecordingIndex::TBuilder {
         break;
       case kind::HpiSlopes: FSlopesSeen = true; break;
       case kind::DigPoint:
-        if (FSlopesSeen) X.FPoints.push_back({i, ReadDigitizedPoint(S, i)});
+        // A point that is not whole keeps its row, of NaN.
+        if (!FSlopesSeen) break;
+        X.FPoints.push_back({i, WholeRecord(i, TDigitizedPoint::kBytes, "digitised point") ? ReadDigitizedPoint(S, i)
+                                                                                             : TDigitizedPoint::Missing()});
         break;
-      case kind::CoordTrans: X.FTransformations.push_back({i, ReadCoordTrans(S, i)}); break;
+      case kind::CoordTrans:
+        if (WholeRecord(i, TCoordTrans::kBytes, "coordinate transformation")) {
+          X.FTransformations.push_back({i, ReadCoordTrans(S, i)});
+        }
+        break;
       case kind::Comment:
       case kind::Name: FNameTag = i; break;
       case kind::ProjChNameList: FNameListSeen = true; break;
@@ -252,11 +261,33 @@ class TRecordingIndex::TBuilder {
 
   // --- channels ---
 
+  // A record tag shorter than its record is skipped, with a warning: its
+  // values are none of the file's, never read on into the next tag.
+  bool WholeRecord(int32_t i, int32_t bytes, const char* what) {
+    const int64_t held = S.DataBytesInFile(i);
+    if (held >= bytes) return true;
+    X.FWarnings.push_back(S.ShownName() + ": the " + what + " at byte " + std::to_string(S.Tag(i).Position) + " holds " +
+                          std::to_string(held) + " of the " + std::to_string(bytes) + " bytes of its record: " +
+                          "its values are left out");
+    return false;
+  }
+
+  // A channel record that is not whole keeps its place among the channels
+  // (so later channels stay on their rows) with no values: NaN location and
+  // calibration, an empty name.
   void SeeChannel(int32_t i) {
     TChannels& c = X.FChannels;
+    const auto record = static_cast<int32_t>(c.Records.size());
+    if (!WholeRecord(i, TChannelInfo::kBytes, "channel information")) {
+      TChannelInfo missing = TChannelInfo::Missing();
+      missing.ScanNo = static_cast<int32_t>(c.Taken.size()) + 1;
+      c.Records.push_back({i, missing});
+      c.Taken.push_back(record);
+      c.Counted.push_back(record);
+      return;
+    }
     const TChannelInfo info = ReadChannelInfo(S, i);
     c.Records.push_back({i, info});
-    const auto record = static_cast<int32_t>(c.Records.size()) - 1;
     if (info.ScanNo > static_cast<int64_t>(c.Taken.size())) c.Taken.push_back(record);
     if (info.ScanNo > FHighestScan) {
       FHighestScan = info.ScanNo;
@@ -289,16 +320,17 @@ class TRecordingIndex::TBuilder {
       const TTagEntry& e = S.Tag(i);
       const int32_t channels = X.ChannelCountAt(i);
       const std::string where =
-          "cannot convert " + S.FileName() + ": data buffer at byte " + std::to_string(e.Position);
+          "cannot convert " + S.ShownName() + ": data buffer at byte " + std::to_string(e.Position);
       const unsigned width = SampleBytes(e.Type);
       if (channels <= 0) {
         raw.Refusal = where + " follows a channel count of " + std::to_string(channels);
+      } else if (int64_t{channels} + 1 > kMaxColumns) {
+        // The calibration vector holds one more value than the channels.
+        raw.Refusal = where + " follows a channel count of " + std::to_string(channels) +
+                      ", more than a MAT variable can hold";
       } else if (width == 0) {
         raw.Refusal = where + " holds samples of data type " + std::to_string(e.Type) +
                       "; only types 2, 16 (16-bit), 3 (32-bit), 4 (float) and 5 (double) can be stored";
-      } else if (int64_t{channels} + 1 > kMaxCalibratedChannels) {
-        raw.Refusal = where + " follows a channel count of " + std::to_string(channels) +
-                      ", more than can be calibrated";
       } else if (k == 0) {
         raw.Channels = channels;
         raw.SampleType = e.Type;
@@ -410,7 +442,7 @@ class TRecordingIndex::TBuilder {
     TAverages& averages = X.FAverages;
     const TTagEntry& e = S.Tag(i);
     const int32_t channels = AveragedChannelCount(i);
-    const std::string where = "cannot convert " + S.FileName() + ": the averaged matrix at byte " +
+    const std::string where = "cannot convert " + S.ShownName() + ": the averaged matrix at byte " +
                               std::to_string(e.Position);
     auto refuse = [&](const std::string& why) {
       if (averages.Refusal.empty()) averages.Refusal = where + why;
@@ -434,6 +466,9 @@ class TRecordingIndex::TBuilder {
         uint64_t(samples) * uint64_t(epoch_channels) * 4 != uint64_t(value_bytes)) {
       return refuse(" declares " + std::to_string(samples) + " samples of " + std::to_string(epoch_channels) +
                     " channels, which do not fill its " + std::to_string(value_bytes) + " bytes of values");
+    }
+    if (epoch_channels == 0 && samples > 0) {
+      return refuse(" declares " + std::to_string(samples) + " samples of no channel: a time column without values");
     }
     if (epoch_channels != channels) {
       return refuse(" holds " + std::to_string(epoch_channels) + " channels while the channel count is " +
@@ -460,7 +495,7 @@ class TRecordingIndex::TBuilder {
     }
     if (!averages.Refusal.empty()) return;
     if (FFillerBytes > OutputBound(X.FFileSize)) {
-      averages.Refusal = "cannot convert " + S.FileName() + ": its averaged channels would be completed with " +
+      averages.Refusal = "cannot convert " + S.ShownName() + ": its averaged channels would be completed with " +
                          std::to_string(FFillerBytes) +
                          " bytes of NaN for values the file does not hold, more than four times its size";
     }
@@ -475,7 +510,7 @@ class TRecordingIndex::TBuilder {
   void SeeBemPart(int32_t i) {
     TBem& bem = X.FBem;
     const TTagEntry& e = S.Tag(i);
-    const std::string where = "cannot convert " + S.FileName() + ": " + BemWhat(e.Kind) + " at byte " +
+    const std::string where = "cannot convert " + S.ShownName() + ": " + BemWhat(e.Kind) + " at byte " +
                               std::to_string(e.Position);
     auto refuse = [&](const std::string& why) {
       if (bem.Refusal.empty()) bem.Refusal = where + why;
@@ -536,7 +571,7 @@ class TRecordingIndex::TBuilder {
     if (mri.Slices.empty()) return;
     const int32_t first = mri.Slices.front().Tag;
     const int64_t pixels = int64_t{mri.VolumeWidth} * mri.VolumeHeight;
-    const std::string where = S.FileName() + ": the MRI data tags (the first at byte " +
+    const std::string where = S.ShownName() + ": the MRI data tags (the first at byte " +
                               std::to_string(S.Tag(first).Position) + ") ";
     if (pixels > S.Tag(first).Size) {
       mri.Mismatch = where + "hold " + std::to_string(S.Tag(first).Size) + " bytes each, too few for slices of " +
@@ -544,17 +579,38 @@ class TRecordingIndex::TBuilder {
                      " pixels: no MRI volume is converted";
       return;
     }
-    // Pixels past the end of the file read as 0, but never more of them than
-    // the output bound allows for a file of this size. A slice is at most one
-    // size word here, so the sum cannot overflow.
+    // Pixels past the end of the file would be made up. A slice is at most
+    // one size word here, so the sum cannot overflow.
     int64_t missing = 0;
     for (const TMriSlice& slice : mri.Slices) {
       missing += pixels - S.Stream().BytesInside(S.DataPosition(slice.Tag), pixels);
     }
-    if (missing > OutputBound(X.FFileSize)) {
+    if (missing > 0) {
       mri.Mismatch = where + "run " + std::to_string(missing) +
                      " bytes past the end of the file: no MRI volume is converted";
     }
+  }
+
+  // The images: a slice whose pixels run past the end of the file (by the
+  // width and height the images take) has none to show there.
+  void FindCutSlices() {
+    int32_t first = kNoTag;
+    int64_t cut = 0, missing = 0;
+    for (TMriSlice& slice : X.FMri.Slices) {
+      if (slice.Width <= 0 || slice.Height <= 0) continue;
+      const int64_t pixels = int64_t{slice.Width} * slice.Height;
+      const int64_t held = S.Stream().BytesInside(S.DataPosition(slice.Tag), pixels);
+      if (held == pixels) continue;
+      slice.CutShort = true;
+      if (first == kNoTag) first = slice.Tag;
+      ++cut;
+      missing += pixels - held;
+    }
+    if (cut == 0) return;
+    X.FWarnings.push_back(S.ShownName() + ": " + std::to_string(cut) + (cut == 1 ? " MRI slice" : " MRI slices") +
+                          " (the first at byte " + std::to_string(S.Tag(first).Position) + ")" +
+                          (cut == 1 ? " runs" : " run") + " past the end of the file: " + FormatFloat("#,##0", static_cast<double>(missing)) +
+                          " pixels are missing, and no image is made of " + (cut == 1 ? "it" : "them"));
   }
 
   // --- dates, bad channels, references ---
@@ -570,7 +626,7 @@ class TRecordingIndex::TBuilder {
       X.FSubject.Dates.push_back(i);
       return;
     }
-    X.FWarnings.push_back(S.FileName() + ": the measurement date at byte " + std::to_string(e.Position) +
+    X.FWarnings.push_back(S.ShownName() + ": the measurement date at byte " + std::to_string(e.Position) +
                           " holds " + std::to_string(held) + " of the " + std::to_string(kDateBytes) +
                           " bytes of a date: it is left out");
   }
@@ -581,7 +637,7 @@ class TRecordingIndex::TBuilder {
     TBadChannels& bad = X.FBad;
     for (const int32_t i : FBadNameTags) {
       if (S.DataBytesInFile(i) > kMaxNameListBytes) {
-        X.FWarnings.push_back(S.FileName() + ": the bad-channel name list at byte " +
+        X.FWarnings.push_back(S.ShownName() + ": the bad-channel name list at byte " +
                               std::to_string(S.Tag(i).Position) + " holds " + std::to_string(S.DataBytesInFile(i)) +
                               " bytes, far more than any list of channel names: it is left out");
         continue;
@@ -636,7 +692,22 @@ class TRecordingIndex::TBuilder {
   void FindCutShort() {
     if (S.TagCount() == 0) return;
     const int32_t last = S.TagCount() - 1;
-    if (S.DataBytesInFile(last) < S.Tag(last).Size) X.FCutShortTag = last;
+    const TTagEntry& e = S.Tag(last);
+    const int64_t held = S.DataBytesInFile(last);
+    if (held >= e.Size) return;
+    X.FCutShortTag = last;
+    const std::string early = FormatFloat("#,##0", static_cast<double>(e.Size - held)) + " bytes early";
+    const TRawData& raw = X.FRaw;
+    if (e.Kind == kind::DataBuffer && raw.HasData() && raw.Refusal.empty()) {
+      const int64_t lost = raw.SamplesIn(e.Size) - raw.SamplesIn(held);
+      X.FWarnings.push_back(S.ShownName() + ": the last data buffer (at byte " + std::to_string(e.Position) +
+                            ") ends " + early + ": " + FormatFloat("#,##0", static_cast<double>(lost)) +
+                            " samples of " + std::to_string(raw.Channels) + " channels are missing");
+    } else {
+      X.FWarnings.push_back(S.ShownName() + ": the last tag (kind " + std::to_string(e.Kind) + " at byte " +
+                            std::to_string(e.Position) + ") ends " + early +
+                            ": only the bytes the file holds are read");
+    }
   }
 
   TRecordingIndex& X;

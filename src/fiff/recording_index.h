@@ -191,6 +191,7 @@ struct TMriSlice {
   int32_t Tag = kNoTag;
   int32_t Width = 1;
   int32_t Height = 1;
+  bool CutShort = false;  // its pixels run past the end of the file
 };
 
 struct TMri {
@@ -244,6 +245,8 @@ class TRecordingIndex {
   explicit TRecordingIndex(TTagSource& source);
 
   const std::string& FileName() const { return FFileName; }
+  // The file's path as messages show it.
+  std::string ShownName() const;
   int64_t FileSize() const { return FFileSize; }
 
   // The blocks, and the innermost block each tag lies in (-1: top level).

@@ -1,6 +1,7 @@
 #include "fiff/records.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "fiff/codes.h"
 #include "fiff/tag_kinds.h"
@@ -43,11 +44,29 @@ unsigned SampleBytes(int32_t dataType) {
   }
 }
 
+TChannelInfo TChannelInfo::Missing() {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  TChannelInfo c;
+  c.Range = kNaN;
+  c.Cal = kNaN;
+  for (double& value : c.Loc) value = kNaN;
+  return c;
+}
+
+TDigitizedPoint TDigitizedPoint::Missing() {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  TDigitizedPoint p;
+  p.X = p.Y = p.Z = kNaN;
+  return p;
+}
+
 double TChannelInfo::UnitFactor() const {
-  if (Kind == chkind::Meg) return 1e13;
+  if (IsMeg()) return 1e13;
   if (Kind == chkind::Eeg) return 1e6;
   return 1.0;
 }
+
+bool TChannelInfo::IsMeg() const { return Kind == chkind::Meg || Kind == chkind::RefMeg; }
 
 bool TChannelInfo::IsPlanarGradiometer() const {
   return Kind == chkind::Meg && CoilType >= coil::PlanarFirst && CoilType <= coil::PlanarLast;
@@ -61,7 +80,7 @@ bool TChannelInfo::IsMagnetometer() const {
 // they always have.
 bool TChannelInfo::IsFieldInTesla() const {
   const bool magnetometer_coil = CoilType >= coil::MagnetometerFirst && CoilType <= coil::MagnetometerLast;
-  return magnetometer_coil || (Kind == chkind::Meg && Unit == unit::Tesla);
+  return magnetometer_coil || (IsMeg() && Unit == unit::Tesla);
 }
 
 double TChannelInfo::CalibrationFactor() const {

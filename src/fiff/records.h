@@ -25,9 +25,14 @@ struct TChannelInfo {
   std::string Name;       // the first 8 name bytes, characters 32 to 127 only
   std::string FullName;   // the whole name field up to its first NUL, characters 32 to 127 only
 
-  // 1e13 for MEG, 1e6 for EEG, 1 for every other channel kind: the factor
-  // that gives fT/cm and µV.
+  // A record whose values the file does not give: NaN where a number
+  // stands, an empty name.
+  static TChannelInfo Missing();
+
+  // 1e13 for MEG (and the reference sensors of MEG systems), 1e6 for EEG,
+  // 1 for every other channel kind: the factor that gives fT/cm and µV.
   double UnitFactor() const;
+  bool IsMeg() const;
   bool IsPlanarGradiometer() const;
   bool IsMagnetometer() const;
   // Whether the values are fields in tesla (magnetometers, and MEG channels
@@ -45,6 +50,9 @@ struct TDigitizedPoint {
   int32_t Kind = 0;  // point::
   int32_t Ident = 0;
   double X = 0, Y = 0, Z = 0;
+
+  // A point whose values the file does not give: NaN coordinates.
+  static TDigitizedPoint Missing();
 };
 
 // A coordinate transformation (kind 222), 104 bytes: rotation (row after

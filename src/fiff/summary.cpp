@@ -38,9 +38,9 @@ class TSummary {
   std::vector<std::string> Make() {
     const double kilobytes = static_cast<double>(F.StreamSize()) / 1024.0;
     if (F.OnDisk()) {
-      FLines.push_back(F.FileName() + " (" + FormatFloat("#,###,##0,0", kilobytes) + "KB) is loaded on FileStream.");
+      FLines.push_back(F.ShownName() + " (" + FormatFloat("#,###,##0,0", kilobytes) + "KB) is loaded on FileStream.");
     } else {
-      FLines.push_back(F.FileName() + " (" + FormatFloat("#,###,##0.0", kilobytes) + "kB) is loaded.");
+      FLines.push_back(F.ShownName() + " (" + FormatFloat("#,###,##0.0", kilobytes) + "kB) is loaded.");
     }
     AddGeneralSection();
     AddProjectionSection();

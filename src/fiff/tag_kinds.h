@@ -140,6 +140,17 @@ inline constexpr int32_t MatrixTrailerBytes = 12;
 
 inline constexpr bool IsMatrix(int32_t type) { return (static_cast<uint32_t>(type) & MatrixCodingMask) != 0; }
 
+// Whether tags have this type: a type of values or records, or a matrix
+// (dense, or sparse by columns or rows) of one.
+inline constexpr bool IsKnown(int32_t type) {
+  const uint32_t coding = static_cast<uint32_t>(type) & MatrixCodingMask;
+  const uint32_t base = static_cast<uint32_t>(type) & ~MatrixCodingMask;
+  const bool known_coding = coding == 0 || coding == DenseMatrix || coding == 0x40100000u || coding == 0x40200000u;
+  const bool known_base = base <= 11 || base == 13 || base == 14 || base == 16 || base == 20 || base == 21 ||
+                          base == 23 || (base >= 30 && base <= 37);
+  return known_coding && known_base;
+}
+
 }  // namespace quorvel::fifftype
 
 namespace quorvel::block {
@@ -190,6 +201,7 @@ namespace quorvel::chkind {
 inline constexpr int32_t Meg = 1;
 inline constexpr int32_t Eeg = 2;
 inline constexpr int32_t Stim = 3;
+inline constexpr int32_t RefMeg = 301;  // a reference sensor of a MEG system
 inline constexpr int32_t Dipole = 1000;
 inline constexpr int32_t Goodness = 1001;
 

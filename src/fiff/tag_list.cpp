@@ -5,7 +5,7 @@
 #include "fiff/tag_list.h"
 
 #include <cstdint>
-#include <optional>
+#include <algorithm>
 #include <string>
 
 #include "fiff/codes.h"
@@ -48,32 +48,13 @@ std::string Prefix(const TTagEntry& e) {
   return line;
 }
 
-// A folded run replaces the line last added, so each line is held back until
-// the next one is added: then it is final.
-class TLineOut {
- public:
-  explicit TLineOut(const std::function<void(const std::string&)>& addLine) : FAddLine(addLine) {}
-  ~TLineOut() { Flush(); }
-
-  void Add(std::string line) {
-    Flush();
-    FLast = std::move(line);
-  }
-  void ReplaceLast(std::string line) { FLast = std::move(line); }
-
- private:
-  void Flush() {
-    if (FLast) FAddLine(*FLast);
-    FLast.reset();
-  }
-
-  const std::function<void(const std::string&)>& FAddLine;
-  std::optional<std::string> FLast;
-};
+// Lines are written in pieces of about this size, so that no line, however
+// many values a tag holds, is held whole.
+constexpr size_t kPieceBytes = 64 * 1024;
 
 class TTagLister {
  public:
-  TTagLister(TTagSource& source, const TRecordingIndex& index, TLineOut& out) : F(source), X(index), FOut(out) {}
+  TTagLister(TTagSource& source, const TRecordingIndex& index, TListingOut& out) : F(source), X(index), FOut(out) {}
 
   void Run() {
     for (int32_t i = 0; i < F.TagCount(); ++i) {
@@ -81,27 +62,58 @@ class TTagLister {
       F.SeekData(i);
       std::string line = Prefix(e);
       if (const TFold* fold = FoldOf(e.Kind)) {
-        Fold(*fold, line);
+        Fold(i, *fold, line);
         continue;
       }
-      if (!AppendValue(i, e, line)) continue;
-      FOut.Add(line);
+      if (!Shows(e)) continue;
+      // A line that the count line of a folded run will replace is not made.
+      if (Replaced(i)) continue;
+      AppendValue(i, e, line);
+      FOut.Write(line);
+      FOut.EndLine();
     }
   }
 
  private:
-  // Appends tag i's value part to line; false when the tag adds no line.
-  bool AppendValue(int32_t i, const TTagEntry& e, std::string& line) {
+  // Whether the tag adds a line: only the first channel-data tag after a
+  // MaxFilter setting does. Keeps the counts a line depends on.
+  bool Shows(const TTagEntry& e) {
+    switch (e.Kind) {
+      case kind::BlockStart: FRun = 0; return true;
+      case kind::MaxFilterNumbers: FChData = 0; return true;
+      case kind::MaxFilterChData: return FChData++ == 0;
+      default: return true;
+    }
+  }
+
+  // Whether the line of tag i is replaced: the next tag that adds a line or
+  // counts a run is a folded tag that continues a run.
+  bool Replaced(int32_t i) const {
+    int64_t ch_data = FChData;
+    for (int32_t j = i + 1; j < F.TagCount(); ++j) {
+      const int32_t k = F.Tag(j).Kind;
+      if (k == kind::MaxFilterChData && ch_data++ != 0) continue;
+      return FoldOf(k) != nullptr && FRun > 0;
+    }
+    return false;
+  }
+
+  // Writes line when it has grown large: the rest of it follows.
+  void Spill(std::string& line) {
+    if (line.size() < kPieceBytes) return;
+    FOut.Write(line);
+    line.clear();
+  }
+
+  // Appends tag i's value part to line.
+  void AppendValue(int32_t i, const TTagEntry& e, std::string& line) {
     switch (e.Kind) {
       case kind::FileId: line += "FIFF ID = " + F.IdText(); break;
       case kind::DirPointer:
       case kind::FreeList: line += kTab2 + std::string("[&") + HexText(F.ReadInt()) + "]"; break;
       case kind::Directory: line += "directory = " + std::to_string(e.Size / kDirectoryEntryBytes) + "..."; break;
       case kind::BlockId: line += "Block ID = " + F.IdText(); break;
-      case kind::BlockStart:
-        line += kTab2 + BlockText(i);
-        FRun = 0;
-        break;
+      case kind::BlockStart: line += kTab2 + BlockText(i); break;
       case kind::BlockEnd: line += kTab2 + BlockText(i); break;
       case kind::Nop: line += "NOP"; break;
       case kind::ParentFileId: line += "parent file ID = " + F.IdText(); break;
@@ -121,25 +133,25 @@ class TTagLister {
       case kind::FirstSample: line += "First sample = " + Int(); break;
       case kind::LastSample: line += "Last sample = " + Int(); break;
       case kind::AspectKind: line += "aspect kind = ..."; break;
-      case kind::EventValues: line += "STI = " + Ints(i); break;
+      case kind::EventValues: Ints(i, line += "STI = "); break;
       case kind::Experimenter: line += "experimenter = " + Text(e); break;
       case kind::HpiSlopes: line += "HPI slope ..."; break;
       case kind::LowPass: line += "low pass = " + S3() + " Hz"; break;
-      case kind::BadChannels: line += "bad channel = " + BadPositions(i); break;
-      case kind::CoordTrans: {
-        const std::string from = F.FrameText();
-        line += from + "->" + F.FrameText() + " matrix";
+      case kind::BadChannels: BadPositions(i, line += "bad channel = "); break;
+      case kind::CoordTrans:
+        if (const TCoordTrans* t = Transformation(i)) {
+          line += FrameName(t->From) + "->" + FrameName(t->To) + " matrix";
+        }
         break;
-      }
       case kind::HighPass: line += "high pass filter = " + S3() + " Hz"; break;
       case kind::HpiCorrCoeff: line += "HPI corr coef ..."; break;
       case kind::HpiCoilMoments: line += "HPI coil moment [matrix] = ..."; break;
-      case kind::HpiGoodness: line += "HPI G% = " + Percentages(i); break;
+      case kind::HpiGoodness: Percentages(i, line += "HPI G% = "); break;
       case kind::HpiFitAccept: line += "HPI fit aspect = ..."; break;
-      case kind::HpiGoodnessLimit: line += "HPI G% limitation = " + Percentages(i); break;
+      case kind::HpiGoodnessLimit: Percentages(i, line += "HPI G% limitation = "); break;
       case kind::HpiDistanceLimit: line += "HPI limitation distance = " + S3(); break;
-      case kind::HpiCoilsUsed: line += "used HPI = " + Ints(i); break;
-      case kind::HpiDigOrder: line += "HPI order = " + Ints(i); break;
+      case kind::HpiCoilsUsed: Ints(i, line += "used HPI = "); break;
+      case kind::HpiDigOrder: Ints(i, line += "HPI order = "); break;
       case kind::MaxFilterCoords: {
         const std::string x = S1(), y = S1();
         line += "MaxFilter = (" + x + "," + y + "," + S1() + ")";
@@ -148,18 +160,10 @@ class TTagLister {
       case kind::MaxFilterNumbers: {
         const std::string a = Int(), b = Int();
         line += "MaxFilter = " + a + " " + b + " " + Int();
-        FChData = 0;
         break;
       }
-      case kind::MaxFilterList: line += "MaxFilter = " + Ints(i); break;
-      case kind::MaxFilterChData: {
-        // Only the first channel-data tag after a MaxFilter setting shows.
-        const bool shown = FChData == 0;
-        ++FChData;
-        if (!shown) return false;
-        line += "*** ChData " + std::to_string(e.Size) + "***";
-        break;
-      }
+      case kind::MaxFilterList: Ints(i, line += "MaxFilter = "); break;
+      case kind::MaxFilterChData: line += "*** ChData " + std::to_string(e.Size) + "***"; break;
       case kind::DataSkip: line += "data skip = " + Int(); break;
       case kind::SubjectId: line += "subject ID = " + Int(); break;
       case kind::FirstName: line += "first name = " + Text(e); break;
@@ -195,20 +199,27 @@ class TTagLister {
       case kind::ProjChNameList: line += "channel name list = ..."; break;
       default: break;  // a kind without a label: the header alone
     }
-    return true;
   }
 
   // A folded tag: the first of a run adds the header line and its count line
   // after it; every later one replaces the last line by its count line.
-  void Fold(const TFold& fold, const std::string& prefix) {
+  void Fold(int32_t i, const TFold& fold, const std::string& prefix) {
     ++FRun;
-    const std::string count = prefix + "****** " + std::to_string(FRun) + fold.CountText;
     if (FRun == 1) {
-      FOut.Add(prefix + fold.Header);
-      FOut.Add(count);
-    } else {
-      FOut.ReplaceLast(count);
+      FOut.Write(prefix + fold.Header);
+      FOut.EndLine();
     }
+    if (Replaced(i)) return;
+    FOut.Write(prefix + "****** " + std::to_string(FRun) + fold.CountText);
+    FOut.EndLine();
+  }
+
+  // The transformation of tag i; none for one whose record is not whole.
+  const TCoordTrans* Transformation(int32_t i) const {
+    const std::vector<TTransformation>& all = X.Transformations();
+    const auto found = std::lower_bound(all.begin(), all.end(), i,
+                                        [](const TTransformation& t, int32_t tag) { return t.Tag < tag; });
+    return found != all.end() && found->Tag == i ? &found->Trans : nullptr;
   }
 
   // "[101 meas_info]", or "[101]" when the next tag's first integer is the
@@ -234,27 +245,28 @@ class TTagLister {
   // many its size word declares.
   int64_t ArrayValues(int32_t i) const { return F.DataBytesInFile(i) / 4; }
 
-  std::string Ints(int32_t i) {
-    std::string text;
-    for (int64_t n = ArrayValues(i); n > 0; --n) text += Int() + " ";
-    return text;
+  void Ints(int32_t i, std::string& line) {
+    for (int64_t n = ArrayValues(i); n > 0; --n) {
+      line += Int() + " ";
+      Spill(line);
+    }
   }
 
   // The positions (from 0) of the entries that are not -1.
-  std::string BadPositions(int32_t i) {
-    std::string text;
+  void BadPositions(int32_t i, std::string& line) {
     const int64_t n = ArrayValues(i);
     for (int64_t position = 0; position < n; ++position) {
-      if (F.ReadInt() != -1) text += std::to_string(position) + " ";
+      if (F.ReadInt() != -1) line += std::to_string(position) + " ";
+      Spill(line);
     }
-    return text;
   }
 
   // Fractions as percentages: 0.9512 gives "95.12% ".
-  std::string Percentages(int32_t i) {
-    std::string text;
-    for (int64_t n = ArrayValues(i); n > 0; --n) text += FormatFloat("0.00", F.ReadFloat() * 100) + "% ";
-    return text;
+  void Percentages(int32_t i, std::string& line) {
+    for (int64_t n = ArrayValues(i); n > 0; --n) {
+      line += FormatFloat("0.00", F.ReadFloat() * 100) + "% ";
+      Spill(line);
+    }
   }
 
   // "306x1" from the first two integers of the matrix trailer.
@@ -266,17 +278,34 @@ class TTagLister {
 
   TTagSource& F;
   const TRecordingIndex& X;
-  TLineOut& FOut;
+  TListingOut& FOut;
   int64_t FRun = 0;      // tags of the current folded run; restarts at each block start
   int64_t FChData = -1;  // channel-data tags since the last MaxFilter setting
 };
 
 }  // namespace
 
+void MakeTagList(TTagSource& source, const TRecordingIndex& index, TListingOut& out) {
+  TTagLister(source, index, out).Run();
+}
+
 void MakeTagList(TTagSource& source, const TRecordingIndex& index,
                  const std::function<void(const std::string&)>& addLine) {
-  TLineOut out(addLine);
-  TTagLister(source, index, out).Run();
+  class TLines : public TListingOut {
+   public:
+    explicit TLines(const std::function<void(const std::string&)>& add) : FAdd(add) {}
+    void Write(std::string_view piece) override { FLine += piece; }
+    void EndLine() override {
+      FAdd(FLine);
+      FLine.clear();
+    }
+
+   private:
+    const std::function<void(const std::string&)>& FAdd;
+    std::string FLine;
+  };
+  TLines out(addLine);
+  MakeTagList(source, index, out);
 }
 
 }  // namespace quorvel

@@ -5,13 +5,25 @@
 // lines.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "fiff/recording_index.h"
 #include "fiff/tag_source.h"
 
 namespace quorvel {
 
-// Hands each line of the listing to addLine as soon as it is final.
+// Where the listing goes: its lines in pieces, each line ended by EndLine.
+class TListingOut {
+ public:
+  virtual ~TListingOut() = default;
+  virtual void Write(std::string_view piece) = 0;
+  virtual void EndLine() = 0;
+};
+
+// Writes each line of the listing as soon as it is final; a line of many
+// values goes out in pieces, never held whole.
+void MakeTagList(TTagSource& source, const TRecordingIndex& index, TListingOut& out);
+// The same, line by line.
 void MakeTagList(TTagSource& source, const TRecordingIndex& index,
                  const std::function<void(const std::string&)>& addLine);
 

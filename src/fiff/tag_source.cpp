@@ -4,8 +4,10 @@
 
 #include "fiff/codes.h"
 #include "fiff/records.h"
+#include "fiff/tag_kinds.h"
 #include "platform/endian.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
@@ -22,37 +24,65 @@ const TTagEntry kEmptyEntry{};
 
 void CheckAddressable(const std::string& name, int64_t size) {
   if (size <= kMaxFiffFileSize) return;
-  throw TFormatError("cannot read " + name + ": the file has " + std::to_string(size) +
+  throw TFormatError("cannot read " + ShownPath(name) + ": the file has " + std::to_string(size) +
                      " bytes; FIFF files of 2,147,483,648 bytes or more cannot be addressed with 32-bit positions");
 }
+
+std::string TTagSource::ShownName() const { return ShownPath(FFileName); }
 
 const TTagEntry& TTagSource::Tag(int32_t i) const {
   if (i < 0 || i >= TagCount()) return kEmptyEntry;
   return FTags[static_cast<size_t>(i)];
 }
 
+TTagEntry TTagSource::HeaderAt(int64_t position) {
+  Stream().SetPosition(position);
+  TTagEntry e;
+  e.Position = static_cast<int32_t>(position);
+  e.Kind = ReadInt();
+  e.Type = ReadInt();
+  e.Size = ReadInt();
+  e.Next = ReadInt();
+  return e;
+}
+
 void TTagSource::WalkTags(bool resync) {
-  TContentStream& stream = Stream();
-  const int64_t size = stream.Size();
+  const int64_t size = Stream().Size();
   FTags.clear();
   FWarnings.clear();
+  const auto warn = [this](const std::string& what) { FWarnings.push_back(ShownName() + ": " + what); };
   const auto stop = [this](int64_t at, const std::string& why) {
-    FWarnings.push_back(FFileName + ": tags after byte " + std::to_string(at) + " are not read: " + why);
+    FWarnings.push_back(ShownName() + ": tags after byte " + std::to_string(at) + " are not read: " + why);
+  };
+  // A header believed: its type one that tags have, its data within the file.
+  const auto plausible = [size](const TTagEntry& e) {
+    return fifftype::IsKnown(e.Type) && e.Size >= 0 && int64_t{e.Position} + kTagHeaderBytes + e.Size <= size;
   };
   int64_t position = 0;
   while (position < size) {
-    TTagEntry e;
-    stream.SetPosition(position);
-    e.Position = static_cast<int32_t>(position);
-    e.Kind = ReadInt();
-    if (resync && e.Kind > kResyncKind) {
-      e.Position = static_cast<int32_t>(position + 1);
-      stream.SetPosition(position + 1);
-      e.Kind = ReadInt();
+    if (size - position < kTagHeaderBytes) {
+      stop(position, "the tag header there is cut short by the end of the file (" + std::to_string(size - position) +
+                         " of its 16 bytes)");
+      break;
     }
-    e.Type = ReadInt();
-    e.Size = ReadInt();
-    e.Next = ReadInt();
+    TTagEntry e = HeaderAt(position);
+    if (e.Kind > kResyncKind) {
+      const std::string odd = "the kind " + std::to_string(e.Kind) + ", which no tag has";
+      const std::string here = "the tag header at byte " + std::to_string(position) + " has " + odd;
+      if (!resync) {
+        warn(here + ": its " + std::to_string(e.Size) + " bytes of data are not used");
+      } else {
+        // Taken as the walk being a byte out of step, but only where a
+        // believable header stands one byte further on.
+        const TTagEntry shifted = size - position - 1 >= kTagHeaderBytes ? HeaderAt(position + 1) : TTagEntry{};
+        if (size - position - 1 < kTagHeaderBytes || !plausible(shifted)) {
+          stop(position, "the tag header there has " + odd + ", and one byte further on there is no tag either");
+          break;
+        }
+        warn(here + ": the tags are read on one byte further, from byte " + std::to_string(position + 1));
+        e = shifted;
+      }
+    }
     if (e.Kind == 0 && e.Type == 0 && e.Size == 0 && e.Next == 0) {
       stop(e.Position, "the header there holds only zeros");
       break;
@@ -63,7 +93,7 @@ void TTagSource::WalkTags(bool resync) {
       break;
     }
     if (FTags.size() == kMaxTags) {
-      throw TFormatError("cannot read " + FFileName + ": it holds more than " + std::to_string(kMaxTags) +
+      throw TFormatError("cannot read " + ShownName() + ": it holds more than " + std::to_string(kMaxTags) +
                          " tags, far more than any recording");
     }
     FTags.push_back(e);

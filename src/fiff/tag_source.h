@@ -34,11 +34,14 @@ class TTagSource {
   virtual ~TTagSource() = default;
 
   // The most tags a file may hold: 20 bytes each, the table stays within
-  // 40 MiB (64 MiB while it grows), far beyond any recording.
-  static constexpr size_t kMaxTags = size_t{1} << 21;
+  // 20 MiB (40 MiB while it grows), so that even the conversion from disk of
+  // such a file stays within 64 MiB; a 2 GB recording has a few thousand.
+  static constexpr size_t kMaxTags = size_t{1} << 20;
 
   // The file's path once it is known to be FIFF; empty before.
   const std::string& FileName() const { return FFileName; }
+  // The file's path as messages show it (control bytes as \xHH).
+  std::string ShownName() const;
   // The tags in file order.
   int32_t TagCount() const { return static_cast<int32_t>(FTags.size()); }
   // Entry i of the tag table; an index outside the filled entries reads as an
@@ -95,13 +98,19 @@ class TTagSource {
   std::string TagText(int32_t i);
 
  protected:
-  // Fills the table by walking the stream's tags from byte 0. With resync, a
-  // kind word above 6000 is taken as a sign that the walk is one byte out of
-  // step, and the tag is read again one byte further on. The walk ends, with
-  // a warning, before a header that holds only zeros (no tag: padding, or a
-  // region the file never wrote) and before a size word that would not move
-  // it forward. A file of more than kMaxTags tags is refused (TFormatError).
+  // Fills the table by walking the stream's tags from byte 0. A kind word
+  // above 6000 is no tag's: with resync it is taken as a sign that the walk
+  // is one byte out of step, and the tag is read again one byte further on
+  // where a believable header stands there (a type tags have, its data
+  // within the file), else the walk ends; without, the tag stays as it is.
+  // Either way a warning says so. The walk ends, with a warning, at a header
+  // cut short by the end of the file, before a header that holds only zeros
+  // (no tag: padding, or a region the file never wrote) and before a size
+  // word that would not move it forward. A file of more than kMaxTags tags
+  // is refused (TFormatError).
   void WalkTags(bool resync);
+  // The header of the tag at position, which the file holds whole.
+  TTagEntry HeaderAt(int64_t position);
   // Forgets the table (a file found not to be FIFF).
   void ClearTags() { FTags.clear(); }
 

@@ -88,7 +88,7 @@ std::string TDipoleFile::ReportLine(int64_t i) {
 void TDipoleFile::WriteBinaryDP(TMatWriter& writer) {
   const int64_t count = DipoleCount();
   if (count > std::numeric_limits<int32_t>::max()) {
-    throw TFormatError("cannot convert " + FileName() + ": " + std::to_string(count) +
+    throw TFormatError("cannot convert " + ShownPath(FileName()) + ": " + std::to_string(count) +
                        " dipoles are too many for one MAT-file matrix");
   }
   TMatArray matrix(writer, TMatClass::Double, "binaryDP", {.Rows = kMatrixRows, .Columns = static_cast<int32_t>(count)});

@@ -173,7 +173,7 @@ TMeshFile::TMeshFile(const std::string& path) : FFile(path) {
 }
 
 void TMeshFile::Refuse(int64_t line, const std::string& reason) const {
-  std::string where = "cannot read mesh file " + FileName() + ": ";
+  std::string where = "cannot read mesh file " + ShownPath(FileName()) + ": ";
   if (line > 0) where += "line " + std::to_string(line) + ": ";
   throw TRefusedError(where + reason);
 }
@@ -251,7 +251,7 @@ void TMeshFile::CheckOutputSize() const {
     asks = "its node count of " + Grouped(FNodeCount) + " and triangle count of " + Grouped(FTriangleCount) +
            " ask for a MAT-file of " + Grouped(MatFileSize()) + " bytes";
   }
-  throw TRefusedError("cannot convert mesh file " + FileName() + ": " + asks + ", more than four times the file's " +
+  throw TRefusedError("cannot convert mesh file " + ShownPath(FileName()) + ": " + asks + ", more than four times the file's " +
                       Grouped(FFile.Size()) + " bytes and 1 MiB");
 }
 

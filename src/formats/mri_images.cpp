@@ -3,6 +3,7 @@
 #include "formats/bmp.h"
 #include "platform/error.h"
 #include "platform/format.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
@@ -17,7 +18,9 @@ namespace {
 // file could otherwise ask for images far larger than itself.
 int64_t ImageBytes(const TRecordingIndex& index) {
   int64_t total = 0;
-  for (const TMriSlice& slice : index.Mri().Slices) total += BmpFileBytes(slice.Width, slice.Height).value_or(0);
+  for (const TMriSlice& slice : index.Mri().Slices) {
+    if (!slice.CutShort) total += BmpFileBytes(slice.Width, slice.Height).value_or(0);
+  }
   return total;
 }
 
@@ -29,7 +32,7 @@ std::vector<std::string> SaveMriImages(TTagSource& fiff, const TRecordingIndex& 
   // beyond four times the file's size would be made of bytes it does not hold.
   const int64_t images = ImageBytes(index);
   if (images > OutputBound(fiff.StreamSize())) {
-    throw TFormatError("cannot save the MRI slices of " + fiff.FileName() + ": their width and height ask for " +
+    throw TFormatError("cannot save the MRI slices of " + fiff.ShownName() + ": their width and height ask for " +
                        std::to_string(images) + " bytes of images, far more than the file's " +
                        std::to_string(fiff.StreamSize()) + " bytes hold");
   }
@@ -39,11 +42,13 @@ std::vector<std::string> SaveMriImages(TTagSource& fiff, const TRecordingIndex& 
     const std::string image = MriImageName(folder, number);
     if (!BmpFileBytes(slice.Width, slice.Height)) {
       const bool positive = slice.Width > 0 && slice.Height > 0;
-      throw TFormatError("cannot save MRI slice " + std::to_string(number) + " of " + fiff.FileName() +
-                         " (the tag at byte " + std::to_string(fiff.Tag(slice.Tag).Position) + ") as " + image +
+      throw TFormatError("cannot save MRI slice " + std::to_string(number) + " of " + fiff.ShownName() +
+                         " (the tag at byte " + std::to_string(fiff.Tag(slice.Tag).Position) + ") as " + ShownPath(image) +
                          ": its size of " + std::to_string(slice.Width) + " x " + std::to_string(slice.Height) +
                          (positive ? " pixels is too large for a BMP file" : " pixels is not positive"));
     }
+    // Pixels the file does not hold are not made up (the index says so).
+    if (slice.CutShort) continue;
     if (claims != nullptr) claims->Claim(image, fiff.FileName());
     // Pixel (row, column) is byte row x width + column of the slice's data,
     // read on past the tag's own data where the tag is shorter.

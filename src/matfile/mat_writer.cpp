@@ -184,16 +184,30 @@ void TMatWriter::WriteText(const std::string& name, const std::string& text) {
   WriteTextElement(name, text);
 }
 
-void TMatWriter::WriteTextCells(const std::string& name, const std::vector<std::string>& texts, TCellText form) {
+namespace {
+
+std::vector<std::string> CellTexts(const std::vector<std::string>& texts, TMatWriter::TCellText form) {
   std::vector<std::string> cells = texts;
-  if (form == TCellText::EightCharacters) {
+  if (form == TMatWriter::TCellText::EightCharacters) {
     for (std::string& cell : cells) cell = (cell + std::string(8, ' ')).substr(0, 8);
   }
-  if (cells.size() > kMaxSizeWord) Refuse(name, "too many cells");
+  return cells;
+}
+
+}  // namespace
+
+uint64_t TMatWriter::TextCellsBytes(const std::string& name, const std::vector<std::string>& texts, TCellText form) {
   uint64_t cell_bytes = 0;
-  for (const std::string& cell : cells) cell_bytes += TextElementBytes("", cell);
+  for (const std::string& cell : CellTexts(texts, form)) cell_bytes += TextElementBytes("", cell);
+  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(std::min<size_t>(texts.size(), kMaxSizeWord))};
+  return ElementBytes(TMatClass::Cell, dims, name, cell_bytes);
+}
+
+void TMatWriter::WriteTextCells(const std::string& name, const std::vector<std::string>& texts, TCellText form) {
+  if (texts.size() > kMaxSizeWord) Refuse(name, "too many cells");
+  const std::vector<std::string> cells = CellTexts(texts, form);
   const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(cells.size())};
-  WriteElementStart(TMatClass::Cell, dims, name, ElementBytes(TMatClass::Cell, dims, name, cell_bytes));
+  WriteElementStart(TMatClass::Cell, dims, name, TextCellsBytes(name, texts, form));
   for (const std::string& cell : cells) WriteTextElement("", cell);
 }
 

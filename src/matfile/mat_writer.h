@@ -45,6 +45,8 @@ class TMatWriter {
   };
   // A 1 x n cell array of char arrays.
   void WriteTextCells(const std::string& name, const std::vector<std::string>& texts, TCellText form);
+  // The bytes WriteTextCells writes.
+  static uint64_t TextCellsBytes(const std::string& name, const std::vector<std::string>& texts, TCellText form);
 
   // The local time written into the header; replaceable for tests.
   std::function<std::tm()> Now;

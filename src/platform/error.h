@@ -36,6 +36,11 @@ class TRefusedError : public TError {
   using TError::TError;
 };
 
+// Throws an error of the same kind as e whose message is e's followed by
+// addition (what became of the outputs, say); other exceptions go on as
+// they are.
+[[noreturn]] void RethrowWith(const std::exception& e, const std::string& addition);
+
 // The operating system's text for errno value err.
 std::string OsReason(int err);
 

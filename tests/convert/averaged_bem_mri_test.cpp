@@ -558,13 +558,11 @@ TEST(MriVolume, WhatSizesAndTagsAllow) {
     EXPECT_EQ(VarNames(Convert(b).Vars), "");
   }
   {
-    SCOPED_TRACE("pixels past the end of the file read 0");
+    SCOPED_TRACE("a slice cut short by the end of the file: no pixels are made up, no MRI variable");
     TFiffBuilder b;
     AddMri(b, 2, 2, 1, 0);
     b.RawTag(kind::MriPixelData, 2, 4, 0, {9, 8, 7});
-    const auto vars = Convert(b).Vars;
-    const TMatVar& v = Only(vars, "Volume3D");
-    EXPECT_EQ(v.Values, (std::vector<double>{9, 7, 8, 0}));
+    EXPECT_EQ(VarNames(Convert(b).Vars), "");
   }
 }
 

@@ -139,7 +139,7 @@ TEST(FromDisk, ManyTagsLargeBuffersAndNoDataBuffers) {
   EXPECT_EQ(VarNames(ReadMatFile(dir.File("info_01.mat"))), "ChInform ChanName");
 }
 
-TEST(FromDisk, AWriteFailureLeavesNoPartialFileAndKeepsFinishedOnes) {
+TEST(FromDisk, AWriteFailureLeavesNothingOfTheConversion) {
   TTempDir dir;
   TFiffBuilder b;
   AddChannels(b, 2, 10.0f);
@@ -149,7 +149,7 @@ TEST(FromDisk, AWriteFailureLeavesNoPartialFileAndKeepsFinishedOnes) {
   TScriptedWindow window;
   EXPECT_THROW_MSG(ConvertFromDiskWithMax(dir.File("run.fif"), 1, form2, window), TIoError,
                    "cannot write " + dir.File("run_02.mat"));
-  EXPECT_EQ(ListFolder(dir.Path()), "run.fif run_01.mat");
+  EXPECT_EQ(ListFolder(dir.Path()), "run.fif");
 }
 
 // The command: 300,000,000 bytes and more from disk, anything smaller the

@@ -168,7 +168,7 @@ TEST(RawData, LastBufferCutShortGivesItsWholeSamplesAndAWarning) {
   EXPECT_EQ(conversion.Warnings(),
             std::vector<std::string>{dir.File("cut.fif") + ": the last data buffer (at byte " +
                                      std::to_string(last_buffer) +
-                                     ") ends 8 bytes early: 2 samples of 3 channels are not converted"});
+                                     ") ends 8 bytes early: 2 samples of 3 channels are missing"});
   const TMatVar raw = MatVariable(dir.File("cut.mat"), "raw_data");
   EXPECT_EQ(raw.Dims, (std::vector<size_t>{3, 7}));
   EXPECT_EQ(raw.Values, ExpectedSamples(3, 7));

@@ -1,6 +1,8 @@
 // A conversion that fails while writing leaves no partial file: the files
 // finished before the failure stay, the one being written is gone.
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +33,10 @@ void WriteTwoPortions(const std::string& path) {
   b.WriteTo(path);
 }
 
-TEST(WriteFailure, EachFaultLeavesNoPartialFileAndKeepsFinishedOnes) {
+// A failed file leaves nothing of itself; the parts of a split conversion
+// stand or fall together, so parts finished before the failure are removed
+// too, and the error names them.
+TEST(WriteFailure, EachFaultLeavesNothingOfTheConversionAndNamesWhatIsRemoved) {
   struct {
     const char* Name;
     TFault Fault;
@@ -40,14 +45,16 @@ TEST(WriteFailure, EachFaultLeavesNoPartialFileAndKeepsFinishedOnes) {
     int64_t MaxBytes;
     const char* Failing;   // the file the error names
     const char* Action;    // what the error says failed
-    const char* Left;
+    const char* Removed;   // what the error says of the parts written before
   } cases[] = {
-      {"first write", TFault::Write, 1, 1, 300000000, "run1.mat", "write", "run1.fif"},
-      {"a write of the raw data", TFault::Write, 1, 8, 300000000, "run1.mat", "write", "run1.fif"},
-      {"close", TFault::Close, 1, 0, 300000000, "run1.mat", "close", "run1.fif"},
-      {"rename", TFault::Rename, 1, 0, 300000000, "run1.mat", "create", "run1.fif"},
-      {"write of the second file", TFault::Write, 2, 3, 1, "run1_02.mat", "write", "run1.fif run1_01.mat"},
-      {"rename of the second file", TFault::Rename, 2, 0, 1, "run1_02.mat", "create", "run1.fif run1_01.mat"},
+      {"first write", TFault::Write, 1, 1, 300000000, "run1.mat", "write", ""},
+      {"a write of the raw data", TFault::Write, 1, 8, 300000000, "run1.mat", "write", ""},
+      {"close", TFault::Close, 1, 0, 300000000, "run1.mat", "close", ""},
+      {"rename", TFault::Rename, 1, 0, 300000000, "run1.mat", "create", ""},
+      {"write of the second file", TFault::Write, 2, 3, 1, "run1_02.mat", "write",
+       " (run1_01.mat, written before, is removed)"},
+      {"rename of the second file", TFault::Rename, 2, 0, 1, "run1_02.mat", "create",
+       " (run1_01.mat, written before, is removed)"},
   };
   for (const auto& c : cases) {
     TTempDir dir;
@@ -56,10 +63,10 @@ TEST(WriteFailure, EachFaultLeavesNoPartialFileAndKeepsFinishedOnes) {
     ASSERT_TRUE(fiff.LoadFile(dir.File("run1.fif")));
     TMatWriter form2(std::make_unique<TFailingOutput>(c.Fault, c.FailingFile, c.FailingWrite));
     TScriptedWindow window;
-    EXPECT_THROW_MSG(RunConversion(fiff, c.MaxBytes, form2, window), TIoError,
-                     std::string("cannot ") + c.Action + " " + dir.File(c.Failing) + ": ")
+    EXPECT_THROW_WHOLE(RunConversion(fiff, c.MaxBytes, form2, window), TIoError,
+                       std::string("cannot ") + c.Action + " " + dir.File(c.Failing) + ": " + OsReason(EIO) + c.Removed)
         << c.Name;
-    EXPECT_EQ(ListFolder(dir.Path()), c.Left) << c.Name;
+    EXPECT_EQ(ListFolder(dir.Path()), "run1.fif") << c.Name;
     EXPECT_EQ(window.Caption, kMainWindowCaption) << c.Name;
   }
 }

@@ -196,7 +196,10 @@ const std::vector<TCase>& Cases() {
       {"negative channel count", [](const std::string& f) { TFiffBuilder().NChan(-3).ShortBuffer({1}).WriteTo(f + "/n.fif"); },
        {"convert", "n.fif"}, 1, {"follows a channel count of -3"}, "n.fif"},
       {"huge channel count", [](const std::string& f) { TFiffBuilder().NChan(1000000).ShortBuffer({1}).WriteTo(f + "/h.fif"); },
-       {"convert", "h.fif"}, 1, {"more than can be calibrated"}, "h.fif"},
+       {"convert", "h.fif"}, 1,
+       {"cannot convert h.fif: its MAT-files would take 8,000,264 bytes, more than four times its 74 bytes and 1 MiB; "
+        "most of them would be CalXRnge of 1 x 1000001 values"},
+       "h.fif"},
       {"sample type 7", [](const std::string& f) { TFiffBuilder().NChan(1).Tag(300, 7, {0, 0, 0, 1}).WriteTo(f + "/s.fif"); },
        {"convert", "s.fif"}, 1, {"holds samples of data type 7"}, "s.fif"},
       {"mixed sample types", [](const std::string& f) { TFiffBuilder().NChan(1).ShortBuffer({1, 2}).IntBuffer({3}).WriteTo(f + "/m.fif"); },
@@ -221,14 +224,19 @@ const std::vector<TCase>& Cases() {
          std::ofstream(f + "/edge.fif", std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(tail.data()), 20);
          fs::resize_file(f + "/edge.fif", 2147483647);
        },
-       {"convert", "edge.fif"}, 0, {"<<<<<< converted fiff >>>>>>\nedge.fif"}, "edge.fif edge_01.mat"},
+       {"convert", "edge.fif"}, 1,
+       {"warning: edge.fif: the channel information at byte 2147483600 holds 31 of the 96 bytes of its record",
+        "<<<<<< converted fiff >>>>>>\nedge.fif"},
+       "edge.fif edge_01.mat"},
       {"text of two billion declared bytes",
        [](const std::string& f) { TFiffBuilder().RawTag(206, 10, 2147483647, 0, {'h', 'e', 'l', 'l', 'o'}).WriteTo(f + "/t.fif"); },
-       {"summary", "t.fif"}, 0, {"t.fif (0.1kB) is loaded."}, "t.fif"},
+       {"summary", "t.fif"}, 1,
+       {"t.fif (0.1kB) is loaded.", "warning: t.fif: the last tag (kind 206 at byte 36) ends 2,147,483,642 bytes early"},
+       "t.fif"},
       {"data buffer declared far past the end",
        [](const std::string& f) { TFiffBuilder().NChan(1).RawTag(300, 2, 0x7FFFFF00, 0, {0, 5}).WriteTo(f + "/x.fif"); },
        {"convert", "x.fif"}, 1,
-       {"warning: x.fif: the last data buffer (at byte 56) ends 2,147,483,390 bytes early: 1,073,741,695 samples of 1 channels are not converted"},
+       {"warning: x.fif: the last data buffer (at byte 56) ends 2,147,483,390 bytes early: 1,073,741,695 samples of 1 channels are missing"},
        "x.fif x.mat"},
       {"recording cut short by a crashed copy",
        [](const std::string& f) {
@@ -237,11 +245,11 @@ const std::vector<TCase>& Cases() {
          b.WriteTo(f + "/cut.fif");
          fs::resize_file(f + "/cut.fif", static_cast<uintmax_t>(b.Size() - 5));
        },
-       {"convert", "cut.fif"}, 1, {"warning: cut.fif: the last data buffer", "ends 5 bytes early: 2 samples of 2 channels are not converted"},
+       {"convert", "cut.fif"}, 1, {"warning: cut.fif: the last data buffer", "ends 5 bytes early: 2 samples of 2 channels are missing"},
        "cut.fif cut.mat"},
       {"summary of a buffer declared far past the end",
        [](const std::string& f) { TFiffBuilder().RawTag(300, 2, 2147483647, 0, {1, 2, 3, 4, 5, 6, 7, 8}).WriteTo(f + "/s.fif"); },
-       {"summary", "s.fif"}, 0, {"Total 4.0 sec"}, "s.fif"},
+       {"summary", "s.fif"}, 1, {"Total 4.0 sec", "warning: s.fif: the last data buffer (at byte 36) ends"}, "s.fif"},
       {"bad channels declared far past the end",
        [](const std::string& f) { TFiffBuilder().RawTag(220, 3, 536870912, 0, {0, 0, 0, 4}).WriteTo(f + "/b.fif"); },
        {"convert", "b.fif"}, 1, {"warning: b.fif: the last tag (kind 220 at byte 36) ends"}, "b.fif b.mat"},
@@ -299,12 +307,16 @@ const std::vector<TCase>& Cases() {
        "mri.fif mri.mat"},
       {"MRI images far larger than the file",
        [](const std::string& f) { TFiffBuilder().Int(2010, 20000).Int(2012, 20000).Tag(2006, 1, {1, 2, 3, 4}).WriteTo(f + "/img.fif"); },
-       {"images", "img.fif"}, 1, {"cannot save the MRI slices of img.fif: their width and height ask for"}, "img.fif"},
+       {"images", "img.fif"}, 1,
+       {"0 images wre saved!", "warning: img.fif: 1 MRI slice (the first at byte 76) runs past the end of the file: "
+                               "399,999,996 pixels are missing, and no image is made of it"},
+       "img.fif"},
       {"an MRI slice cut short by the end of the file",
        [](const std::string& f) {
          TFiffBuilder().Int(2010, 4).Int(2012, 2).RawTag(2006, 1, 8, 0, {1, 2, 3}).WriteTo(f + "/cut.fif");
        },
-       {"images", "cut.fif"}, 0, {"1 images wre saved!"}, "cut.fif image001.bmp"},
+       {"images", "cut.fif"}, 1, {"0 images wre saved!", "warning: cut.fif: 1 MRI slice (the first at byte 76) runs past"},
+       "cut.fif"},
 
       // --- MAT-files inspected ---
       {"a MAT element whose size goes back",

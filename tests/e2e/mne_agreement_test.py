@@ -192,19 +192,13 @@ class RawRecordings(AgreementCase):
             ours = mat["raw_data"] * calibration[:-1, None]
             expected = raw.get_data() * mat_scale(raw.info)[:, None]
             self.assertEqual(ours.shape, expected.shape)
-            # Reference magnetometers: see the test of their own below.
-            measured = ~is_reference(raw.info)
-            np.testing.assert_allclose(ours[measured], expected[measured], rtol=1e-12, atol=0)
+            np.testing.assert_allclose(ours, expected, rtol=1e-12, atol=0)
         self.check_each(check)
 
-    @unittest.expectedFailure
     def test_reference_magnetometers_are_in_femtotesla_like_the_other_magnetometers(self):
-        # Known fault, left for the converter: the axial layout's reference
-        # magnetometers (channel kind 301, coil 6002, unit tesla at record
-        # offset 72) get the factor of "every other channel kind", 1, so their
-        # raw_data x CalXRnge is in tesla, 1e15 times too small beside the
-        # other channels in fT. Remove this marker when the converter gives
-        # them fT.
+        # The axial layout's reference magnetometers (channel kind 301, coil
+        # 6002, unit tesla at record offset 72) measure fields as the other
+        # magnetometers do, and are given in fT as they are.
         ((raw, conversion),) = [(r, c) for name, r, c in self.cases if name == "axial_raw.fif"]
         self.assertConverted(conversion)
         reference = is_reference(raw.info)

@@ -225,8 +225,10 @@ TEST(FiffWalk, RecordsTagsByTheResynchronisationAndSizeRules) {
        {{36, -1, 3, 4, 0}, {56, INT32_MIN, 0, 0, 0}}},
       {"last tag's data cut short", Concat({Header(200, 3, 100), four}), {{36, 200, 3, 100, 0}}},
       {"huge size", Concat({Header(200, 3, INT32_MAX), four}), {{36, 200, 3, INT32_MAX, 0}}},
-      {"last header cut short reads zeros", Concat({Header(200, 3, 4), four, {0, 0, 0, 222, 0, 0}}),
-       {{36, 200, 3, 4, 0}, {56, 222, 0, 0, 0}}},
+      {"a header cut short by the end of the file is no tag", Concat({Header(200, 3, 4), four, {0, 0, 0, 222, 0, 0}}),
+       {{36, 200, 3, 4, 0}}},
+      {"kind above 6000 and no believable header one byte on: the walk stops",
+       Concat({Header(200, 3, 4), four, {0x7F}, Header(200, 0x12345, 4), four}), {{36, 200, 3, 4, 0}}},
       {"size -16 stops the walk", Concat({Header(200, 3, 4), four, Header(222, 0, -16), Header(223, 0, 0)}),
        {{36, 200, 3, 4, 0}}},
       {"size -17 stops the walk", Concat({Header(200, 3, 4), four, Header(222, 0, -17), Header(223, 0, 0)}),
@@ -249,6 +251,20 @@ TEST(FiffWalk, RecordsTagsByTheResynchronisationAndSizeRules) {
   }
 }
 
+// A tag one byte out of step is read one byte further on, and said.
+TEST(FiffWalk, AResynchronisationIsSaid) {
+  TTempDir dir;
+  TFiffBuilder b;
+  b.Bytes(Concat({{0x7F}, Header(200, 3, 4), {1, 2, 3, 4}}));
+  const std::string path = WriteFixture(dir, b);
+  TFiff fiff;
+  ASSERT_TRUE(fiff.LoadFile(path));
+  EXPECT_EQ(fiff.Tag(1), (TTagEntry{37, 200, 3, 4, 0}));
+  EXPECT_EQ(fiff.Warnings(), std::vector<std::string>{path + ": the tag header at byte 36 has the kind 2130706432, "
+                                                             "which no tag has: the tags are read on one byte further, "
+                                                             "from byte 37"});
+}
+
 // Where the walk stops early it says so, naming the file and the byte.
 TEST(FiffWalk, StopsAtZerosAndAtSizesThatDoNotMoveOnWithAWarning) {
   const std::pair<std::vector<uint8_t>, std::string> cases[] = {
@@ -257,6 +273,11 @@ TEST(FiffWalk, StopsAtZerosAndAtSizesThatDoNotMoveOnWithAWarning) {
       {Concat({Header(200, 3, 4), {1, 2, 3, 4}, Header(0, 0, 0), Header(222, 0, 0)}),
        "tags after byte 56 are not read: the header there holds only zeros"},
       {Concat({Header(200, 3, 4), {1, 2, 3, 4}}), ""},
+      {Concat({Header(200, 3, 4), {1, 2, 3, 4}, {0, 0, 0, 222, 0, 0}}),
+       "tags after byte 56 are not read: the tag header there is cut short by the end of the file (6 of its 16 bytes)"},
+      {Concat({Header(200, 3, 4), {1, 2, 3, 4}, {0x7F}, Header(200, 0x12345, 4), {1, 2, 3, 4}}),
+       "tags after byte 56 are not read: the tag header there has the kind 2130706432, which no tag has, and one "
+       "byte further on there is no tag either"},
   };
   for (const auto& [tail, warning] : cases) {
     TTempDir dir;
@@ -265,7 +286,7 @@ TEST(FiffWalk, StopsAtZerosAndAtSizesThatDoNotMoveOnWithAWarning) {
     TFiff fiff;
     const std::string path = WriteFixture(dir, b);
     ASSERT_TRUE(fiff.LoadFile(path));
-    EXPECT_EQ(fiff.TagCount(), 2);
+    EXPECT_EQ(fiff.TagCount(), 2) << warning;
     if (warning.empty()) {
       EXPECT_TRUE(fiff.Warnings().empty());
     } else {
@@ -288,7 +309,7 @@ TEST(FiffWalk, RefusesMoreTagsThanAnyRecordingHas) {
   const std::string path = WriteFixture(dir, b);
   TFiff fiff;
   EXPECT_THROW_MSG(fiff.LoadFile(path), TFormatError,
-                   "cannot read " + path + ": it holds more than 2097152 tags");
+                   "cannot read " + path + ": it holds more than " + std::to_string(TTagSource::kMaxTags) + " tags");
 }
 
 TEST(FiffWalk, RecordsMoreThanTenThousandTags) {

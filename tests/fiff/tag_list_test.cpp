@@ -24,6 +24,15 @@ const std::string kSecond = "&00000024:";
 
 std::vector<uint8_t> Zeros(size_t n) { return std::vector<uint8_t>(n); }
 
+// A 104-byte transformation record between two frames.
+std::vector<uint8_t> Transformation(int32_t from, int32_t to) {
+  std::vector<uint8_t> d;
+  TFiffBuilder::PutBE32(d, static_cast<uint32_t>(from));
+  TFiffBuilder::PutBE32(d, static_cast<uint32_t>(to));
+  d.resize(104, 0);
+  return d;
+}
+
 TEST(TagListTest, FirstLineIsTheFileIdentifier) {
   const TLines lines = Listing(TFiffBuilder());
   EXPECT_EQ(lines, TLines{"&00000000:100 31 20 FIFF ID = ver 1.1. LAN:12345678 9ABCDEF0 2004/10/21 03:40:00"});
@@ -80,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         TValueCase{"LowPassInHz", One().Float(kind::LowPass, 40.0f), kSecond + "219 4 4 low pass = 40.000 Hz"},
         TValueCase{"BadChannelPositionsFromZero", One().Ints(kind::BadChannels, {-1, 5, -1, 7}),
                    kSecond + "220 3 16 bad channel = 1 3 "},
-        TValueCase{"Transformation", One().Ints(kind::CoordTrans, {1, 4}), kSecond + "222 3 8 device->head matrix"},
+        TValueCase{"Transformation", One().Tag(kind::CoordTrans, 35, Transformation(1, 4)),
+                   kSecond + "222 35 104 device->head matrix"},
+        // A transformation shorter than its record has no frames to show.
+        TValueCase{"ShortTransformation", One().Ints(kind::CoordTrans, {1, 4}), kSecond + "222 3 8 "},
         TValueCase{"GoodnessInPercent", One().Floats(kind::HpiGoodness, {0.9512f, 0.99f}),
                    kSecond + "241 4 8 HPI G% = 95.12% 99.00% "},
         TValueCase{"MaxFilterCoordinates", One().Floats(kind::MaxFilterCoords, {1.0f, 2.5f, -3.0f}),

@@ -161,7 +161,10 @@ TEST(MriImagesTest, EverySliceTakesTheLatestSizeAndIsSavedInTheFilesFolder) {
   EXPECT_EQ(ListFolder(dir.Path()), "image001.bmp image002.bmp image003.bmp t1.fif");
 }
 
-TEST(MriImagesTest, ShortSlicesReadOnIntoTheFollowingBytesAndZerosPastTheEnd) {
+// A slice shorter than its width and height reads on into the bytes after its
+// tag; one whose pixels run past the end of the file gives no image, and the
+// index says so.
+TEST(MriImagesTest, ShortSlicesReadOnIntoTheFollowingBytesButNotPastTheEnd) {
   TTempDir dir;
   TFiffBuilder b;
   b.Int(kind::MriWidth, 4).Int(kind::MriHeight, 2);
@@ -170,10 +173,13 @@ TEST(MriImagesTest, ShortSlicesReadOnIntoTheFollowingBytesAndZerosPastTheEnd) {
   auto fiff = LoadBuilt(b, dir);
   TOutputFile sink;
   const std::vector<std::string> images = SaveImagesBeside(*fiff, dir, sink);
-  ASSERT_EQ(images.size(), 2u);
+  ASSERT_EQ(images.size(), 1u);
   // The first slice's second row is the next tag's kind word, 2006.
   EXPECT_EQ(DecodeGreyBmp(images[0]).Rows, (std::vector<std::vector<uint8_t>>{{1, 2, 3, 4}, {0, 0, 0x07, 0xD6}}));
-  EXPECT_EQ(DecodeGreyBmp(images[1]).Rows, (std::vector<std::vector<uint8_t>>{{5, 6, 7, 0}, {0, 0, 0, 0}}));
+  EXPECT_EQ(TRecordingIndex(*fiff).Warnings(),
+            std::vector<std::string>{dir.File("fixture.fif") +
+                                     ": 1 MRI slice (the first at byte 96) runs past the end of the file: 5 pixels are "
+                                     "missing, and no image is made of it"});
 }
 
 TEST(MriImagesTest, ASliceOfImpossibleSizeIsRefusedNamingTheFileAndTheSlice) {

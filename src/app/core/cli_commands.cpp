@@ -59,7 +59,7 @@ bool RunSettings(TCommandLine& line, const TGivenOptions& options, TRunSettings&
     why = OsReason(errno);
   }
   if (why.empty()) return true;
-  status = UsageError(line, "cannot write into " + settings.OutputFolder + ": " + why);
+  status = UsageError(line, "cannot write into " + ShownPath(settings.OutputFolder) + ": " + why);
   return false;
 }
 
@@ -68,7 +68,7 @@ bool RunSettings(TCommandLine& line, const TGivenOptions& options, TRunSettings&
 void ClosingList(TCommandOutput& output, const std::vector<std::string>& files, const std::vector<TOutcome>& outcomes) {
   std::vector<std::string> listed;
   for (size_t i = 0; i < files.size(); ++i) {
-    if (outcomes[i].Done) listed.push_back(FileNameOf(files[i]));
+    if (outcomes[i].Done) listed.push_back(ShownPath(FileNameOf(files[i])));
   }
   if (listed.empty()) return;
   output.AddLogLine("");
@@ -256,21 +256,27 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
                 const TFileWork& work, std::vector<TOutcome>* outcomes) {
   int status = kExitOk;
   for (const std::string& path : files) {
+    const std::string shown = ShownPath(path);
     TOutcome outcome;
     try {
       outcome = work(path);
-      if (!outcome.Done) line.Err << "quorvel: " << NotDoneLine(path, notDone(path), outcome.Reason) << "\n";
+      // The log of the file before what is said about it.
+      line.Out << std::flush;
+      if (!outcome.Done) line.Err << "quorvel: " << NotDoneLine(shown, notDone(path), outcome.Reason) << "\n";
       for (const std::string& warning : outcome.Warnings) line.Err << "quorvel: " << WarningLine(warning) << "\n";
       for (const std::string& note : outcome.Notes) line.Err << "quorvel: " << NoteLine(note) << "\n";
     } catch (const std::exception& e) {
+      line.Out << std::flush;
       // Our errors name their file; anything else is given its file here.
       const std::string message = e.what();
-      line.Err << "quorvel: " << (message.find(path) == std::string::npos ? path + ": " : "") << message << "\n";
+      line.Err << "quorvel: " << (message.find(shown) == std::string::npos ? shown + ": " : "") << message << "\n";
       outcome = TOutcome::Refused(message);
     }
     if (!outcome.Done || !outcome.Warnings.empty()) status = kExitFailed;
     if (line.Verbose) {
-      for (const std::string& output : outcome.Outputs) line.Err << "quorvel: " << path << ": wrote " << output << "\n";
+      for (const std::string& output : outcome.Outputs) {
+        line.Err << "quorvel: " << shown << ": wrote " << ShownPath(output) << "\n";
+      }
     }
     if (!outcome.Stale.empty()) line.Err << "quorvel: " << WarningLine(StaleOutputsWarning(path, outcome.Stale)) << "\n";
     if (outcomes != nullptr) outcomes->push_back(std::move(outcome));

@@ -19,7 +19,7 @@ const std::vector<std::pair<std::string, std::string>> kAllFiles = {{"all files 
 // beside the new ones.
 std::vector<std::string> FileNotes(const std::string& path, TFileKind kind, const TOutcome& outcome) {
   std::vector<std::string> notes;
-  if (!outcome.Done) notes.push_back(NotDoneLine(FileNameOf(path), ConvertNotDone(kind), outcome.Reason));
+  if (!outcome.Done) notes.push_back(NotDoneLine(ShownPath(FileNameOf(path)), ConvertNotDone(kind), outcome.Reason));
   if (!outcome.Stale.empty()) {
     std::vector<std::string> stale;
     for (const std::string& file : outcome.Stale) stale.push_back(FileNameOf(file));
@@ -124,7 +124,7 @@ void TWindowCommands::Convert() {
   FWindow.AddLogLine("<<<<<< converted fiff >>>>>>");
   dialog.Options = TOpenDialogState::ofFileMustExist;
   for (const std::string& entry : dialog.Files) {
-    if (!entry.empty()) FWindow.AddLogLine(FileNameOf(entry));
+    if (!entry.empty()) FWindow.AddLogLine(ShownPath(FileNameOf(entry)));
   }
 }
 

@@ -12,11 +12,19 @@ void TConsoleOutput::EraseProgress() {
 
 void TConsoleOutput::AddLogLine(const std::string& line) {
   EraseProgress();
-  FOut << line << '\n' << std::flush;
+  FOut << line << '\n';
 }
+
+void TConsoleOutput::AddLogPiece(std::string_view piece) {
+  EraseProgress();
+  FOut << piece;
+}
+
+void TConsoleOutput::EndLogLine() { FOut << '\n'; }
 
 void TConsoleOutput::ShowSeconds(double seconds) {
   if (!FProgress) return;
+  FOut << std::flush;
   FErr << "\r" << ProgressText(seconds) << "\033[K" << std::flush;
   FProgressShown = true;
 }

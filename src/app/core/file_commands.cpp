@@ -131,7 +131,7 @@ TOutcome TFileCommands::ConvertDipoles(const std::string& path) {
 TOutcome TFileCommands::CheckMontage(const std::string& path) {
   return RefusalsAsOutcomes([&] {
     const TMontageFile montage(path);
-    FOutput.ShowMessage(montage.FileName());
+    FOutput.ShowMessage(ShownPath(montage.FileName()));
     return TOutcome::Completed();
   });
 }
@@ -182,7 +182,17 @@ TOutcome TFileCommands::ListTags(const std::string& path) {
   TFiff fiff;
   if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
   const TRecordingIndex index(fiff);
-  MakeTagList(fiff, index, [this](const std::string& line) { FOutput.AddLogLine(line); });
+  class TLogListing : public TListingOut {
+   public:
+    explicit TLogListing(TCommandOutput& output) : FLog(output) {}
+    void Write(std::string_view piece) override { FLog.AddLogPiece(piece); }
+    void EndLine() override { FLog.EndLogLine(); }
+
+   private:
+    TCommandOutput& FLog;
+  };
+  TLogListing listing(FOutput);
+  MakeTagList(fiff, index, listing);
   return CompletedWithWarnings({}, index.Warnings());
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/format.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
@@ -91,8 +92,8 @@ std::vector<std::string> StaleOutputs(const std::string& input, const std::vecto
 
 std::string StaleOutputsWarning(const std::string& input, const std::vector<std::string>& stale) {
   std::string names;
-  for (const std::string& name : stale) names += (names.empty() ? "" : ", ") + name;
-  return names + (stale.size() == 1 ? " is" : " are") + " from an earlier conversion of " + input +
+  for (const std::string& name : stale) names += (names.empty() ? "" : ", ") + ShownPath(name);
+  return names + (stale.size() == 1 ? " is" : " are") + " from an earlier conversion of " + ShownPath(input) +
          " (this one did not write " + (stale.size() == 1 ? "it" : "them") + ")";
 }
 
