@@ -256,18 +256,16 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
                 const TFileWork& work, std::vector<TOutcome>* outcomes) {
   int status = kExitOk;
   for (const std::string& path : files) {
-    TOutcome outcome;
-    try {
-      outcome = work(path);
-      if (!outcome.Done) line.Err << "quorvel: " << NotDoneLine(path, notDone(path), outcome.Reason) << "\n";
-      for (const std::string& warning : outcome.Warnings) line.Err << "quorvel: " << WarningLine(warning) << "\n";
-      for (const std::string& note : outcome.Notes) line.Err << "quorvel: " << NoteLine(note) << "\n";
-    } catch (const std::exception& e) {
+    TOutcome outcome = OutcomeOf([&] { return work(path); });
+    if (outcome.Failed) {
       // Our errors name their file; anything else is given its file here.
-      const std::string message = e.what();
+      const std::string& message = outcome.Reason;
       line.Err << "quorvel: " << (message.find(path) == std::string::npos ? path + ": " : "") << message << "\n";
-      outcome = TOutcome::Refused(message);
+    } else if (!outcome.Done) {
+      line.Err << "quorvel: " << NotDoneLine(path, notDone(path), outcome.Reason) << "\n";
     }
+    for (const std::string& warning : outcome.Warnings) line.Err << "quorvel: " << WarningLine(warning) << "\n";
+    for (const std::string& note : outcome.Notes) line.Err << "quorvel: " << NoteLine(note) << "\n";
     if (!outcome.Done || !outcome.Warnings.empty()) status = kExitFailed;
     if (line.Verbose) {
       for (const std::string& output : outcome.Outputs) line.Err << "quorvel: " << path << ": wrote " << output << "\n";
