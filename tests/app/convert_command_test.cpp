@@ -205,7 +205,8 @@ TEST_F(TConvertFixture, EveryFileThatCannotBeUsedIsNamedAndTheBatchGoesOn) {
   const std::vector<std::string> named = {
       "gone.fif: not converted (no such file)",
       "pipe.fif: not converted (cannot open " + pipe + ": not a regular file)",
-      "nochan.fif: not converted (cannot convert " + no_channels + ": data buffer at byte 76 follows a channel count of 0)",
+      "nochan.fif: not converted (cannot convert " + no_channels +
+          ": data buffer at byte 76 follows a channel count of 0)",
       "mixed.fif: not converted (cannot convert " + mixed +
           ": data buffer at byte 96 holds samples of data type 4 while earlier buffers hold type 2)",
       "blocked.fif: not converted (cannot create " + Dir.File("blocked.mat") + ": Is a directory)",
@@ -275,7 +276,8 @@ TEST_F(TConvertFixture, EveryButtonNamesAFileItCannotOpen) {
   for (const TCase& c : cases) {
     Window.Log.clear();
     c.Press();
-    const std::string line = FileNameOf(c.File) + ": " + c.NotDone + " (cannot open " + c.File + ": not a regular file)";
+    const std::string line =
+        FileNameOf(c.File) + ": " + c.NotDone + " (cannot open " + c.File + ": not a regular file)";
     EXPECT_EQ(std::count(Window.Log.begin(), Window.Log.end(), line), 1) << c.Name << ": " << line;
     EXPECT_EQ(std::count_if(Window.Log.begin(), Window.Log.end(),
                             [](const std::string& l) { return l.find("pipe.") != std::string::npos; }),

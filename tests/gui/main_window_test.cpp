@@ -91,8 +91,9 @@ TEST_F(MainWindowTest, StartsWithCaptionPlaceAndControls) {
 
   // Tab order: the log, then the buttons and the about panel as laid out
   // (the text boxes' own parts sit between them in the chain).
-  const std::vector<QWidget*> order = {form->Log(), form->InspectButton(), form->DiskButton(), form->ConvertButton(), form->MaxSizeButton(),
-                                       form->AboutPanel(), form->AboutButton(), form->ImagesButton(), form->MeshButton()};
+  const std::vector<QWidget*> order = {form->Log(),           form->InspectButton(), form->DiskButton(),
+                                       form->ConvertButton(), form->MaxSizeButton(), form->AboutPanel(),
+                                       form->AboutButton(),   form->ImagesButton(),  form->MeshButton()};
   std::vector<QWidget*> chain;
   for (QWidget* w = form->Log(); chain.size() < order.size(); w = w->nextInFocusChain()) {
     if (std::find(order.begin(), order.end(), w) != order.end()) chain.push_back(w);
@@ -234,7 +235,8 @@ TEST_F(MainWindowTest, TheSmallestWindowKeepsEveryButtonWhole) {
   QCoreApplication::processEvents();
   EXPECT_EQ(form->size(), form->minimumSize());
   for (const TPressButton* button : {form->InspectButton(), form->ConvertButton(), form->MaxSizeButton(),
-                                     form->ImagesButton(), form->MeshButton(), form->DiskButton(), form->AboutButton()}) {
+                                     form->ImagesButton(), form->MeshButton(), form->DiskButton(),
+                                     form->AboutButton()}) {
     EXPECT_TRUE(form->rect().contains(button->geometry())) << button->toolTip().toStdString();
   }
   ExpectLogFillsTheWindow(*form, "smallest");
@@ -279,7 +281,8 @@ TEST_F(MainWindowTest, CaptionFacesKeepAMarginAndEveryButtonNamesItsCommand) {
   EXPECT_EQ(form->MaxSizeButton()->font(), before);
 
   for (TPressButton* button :
-       {form->InspectButton(), form->DiskButton(), form->ConvertButton(), form->MaxSizeButton(), form->ImagesButton(), form->AboutButton(), form->MeshButton()}) {
+       {form->InspectButton(), form->DiskButton(), form->ConvertButton(), form->MaxSizeButton(),
+        form->ImagesButton(), form->AboutButton(), form->MeshButton()}) {
     EXPECT_FALSE(button->toolTip().isEmpty()) << button->geometry().x();
   }
   EXPECT_TRUE(form->MaxSizeButton()->toolTip().contains("left: larger, right: smaller"));

@@ -106,7 +106,10 @@ for name in a b c; do "$fiffgen" --seconds 1 "$work/batch/$name.fif" >/dev/null 
 mkdir "$work/batch/b.mat"  # the place of b.fif's output is taken by a folder
 convert_files '"a.fif" "b.fif" "c.fif"'
 closing=$(printf '\n<<<<<< converted fiff >>>>>>\na.fif\nc.fif')
-wait_for '[ "$(copy_log | tail -n 4)" = "$closing" ]' || { copy_log >&2; fail "the log does not end with the list of a.fif and c.fif"; }
+if ! wait_for '[ "$(copy_log | tail -n 4)" = "$closing" ]'; then
+  copy_log >&2
+  fail "the log does not end with the list of a.fif and c.fif"
+fi
 log=$(copy_log)
 echo "$log" | grep -Fqx "b.fif: not converted (cannot create $work/batch/b.mat: Is a directory)" ||
   { echo "$log" >&2; fail "the log does not name b.fif with its reason"; }
