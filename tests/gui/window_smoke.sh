@@ -49,8 +49,9 @@ wait_for() {
 }
 
 # The server picks a free display itself and writes its number when it is
-# ready, so runs side by side cannot take the same display.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# ready, so runs side by side cannot take the same display. It does not
+# reset when its last client leaves, so the second window finds it at once.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 if ! wait_for '[ -s "$work/display" ] || ! kill -0 $xvfb 2>/dev/null' || [ ! -s "$work/display" ]; then
   cat "$work/xvfb.log" >&2
