@@ -5,6 +5,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include <algorithm>
+
 #include "app/core/main_window_rules.h"
 #include "app/gui/button_faces.h"
 #include "app/gui/dialogs.h"
