@@ -1,5 +1,6 @@
 // The convert command through scripted window services: handling by
-// extension, rejected entries, the closing list and the dialog state left.
+// extension, rejected entries, the closing list and the dialog state left;
+// and what every button of the window does with a file it cannot use.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
