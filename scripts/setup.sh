@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libmatio-dev
   qt6-base-dev libgl1-mesa-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool xclip
   python3 python3-numpy python3-scipy python3-mne
   time
 )

@@ -1,23 +1,28 @@
 // The convert command through scripted window services: handling by
-// extension, rejected entries, the closing list and the dialog state left.
+// extension, rejected entries, the closing list and the dialog state left;
+// and what every button of the window does with a file it cannot use.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/commands.h"
 #include "fiff/fiff.h"
+#include "fiff/tag_kinds.h"
 #include "platform/output_file.h"
-#include "platform/error.h"
+#include "platform/paths.h"
 #include "support/failing_output.h"
 #include "support/fiff_builder.h"
 #include "support/mat_reader.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
+#include "support/window_fixtures.h"
 
 namespace quorvel {
 namespace {
@@ -43,6 +48,11 @@ struct TConvertFixture : ::testing::Test {
   }
   std::string Text(const std::string& name, const std::string& text) {
     WriteWholeFile(Dir.File(name), text.data(), text.size());
+    return Dir.File(name);
+  }
+  // A named pipe: it exists, but opening it for a file's content fails.
+  std::string Pipe(const std::string& name) {
+    EXPECT_EQ(mkfifo(Dir.File(name).c_str(), 0600), 0);
     return Dir.File(name);
   }
   std::string Bytes(const std::string& name, size_t n) {
@@ -175,14 +185,122 @@ TEST_F(TConvertFixture, ARefusedMeshIsNamedAndTheBatchGoesOn) {
   EXPECT_EQ(test::ListFolder(Dir.Path()), "bad.mesh later.bdip later.mat listed.mesh");
 }
 
-TEST_F(TConvertFixture, AnErrorLeavesTheCommandAtOnce) {
+// Whatever stops one file (it cannot be opened, its output cannot be put in
+// place, its content is refused on the way) names it with the reason, and
+// the files after it are still handled; no message box interrupts the batch.
+TEST_F(TConvertFixture, EveryFileThatCannotBeUsedIsNamedAndTheBatchGoesOn) {
+  const std::string first = Fiff("first.fif"), last = Fiff("last.fif");
+  const std::string gone = Dir.File("gone.fif"), gone_dipoles = Dir.File("gone.bdip");
+  const std::string gone_montage = Dir.File("gone.mtg");  // chosen, then removed
+  const std::string pipe = Pipe("pipe.fif");
+  const std::string no_channels = Dir.File("nochan.fif");
+  test::WriteUnconvertibleRecording(no_channels);
+  const std::string mixed = Dir.File("mixed.fif");
+  TFiffBuilder().NChan(1).SFreq(1000.0f).ShortBuffer({1, 2}).FloatBuffer({1.0f, 2.0f}).WriteTo(mixed);
+  const std::string blocked = Fiff("blocked.fif");
+  std::filesystem::create_directory(Dir.File("blocked.mat"));  // its output's place is taken
+
+  Run({first, gone, pipe, no_channels, mixed, blocked, gone_dipoles, gone_montage, last});
+
+  const auto missing = [](const std::string& path) { return "cannot open " + path + ": No such file or directory"; };
+  const std::vector<std::string> named = {
+      "gone.fif: not converted (no such file)",
+      "pipe.fif: not converted (cannot open " + pipe + ": not a regular file)",
+      "nochan.fif: not converted (cannot convert " + no_channels +
+          ": data buffer at byte 76 follows a channel count of 0)",
+      "mixed.fif: not converted (cannot convert " + mixed +
+          ": data buffer at byte 96 holds samples of data type 4 while earlier buffers hold type 2)",
+      "blocked.fif: not converted (cannot create " + Dir.File("blocked.mat") + ": Is a directory)",
+      "gone.bdip: not converted (" + missing(gone_dipoles) + ")",
+      "gone.mtg: not recognised (" + missing(gone_montage) + ")",
+  };
+  // The last summary cleared the log; the lines are written again after it.
+  ASSERT_GE(Window.Log.size(), named.size() + 4);
+  const auto after_summary = Window.Log.end() - static_cast<long>(named.size() + 4);
+  EXPECT_EQ(std::vector<std::string>(after_summary, after_summary + static_cast<long>(named.size())), named);
+  EXPECT_EQ(ClosingLines(), (std::vector<std::string>{"", kClosing, "first.fif", "last.fif"}));
+  EXPECT_TRUE(Window.Messages.empty());
+  EXPECT_EQ(test::ListFolder(Dir.Path()),
+            "blocked.fif blocked.mat first.fif first.mat last.fif last.mat mixed.fif nochan.fif pipe.fif");
+  EXPECT_TRUE(std::filesystem::is_empty(Dir.File("blocked.mat")));
+}
+
+// A write that fails (a full disk, say) drops the unfinished output of that
+// file only.
+TEST_F(TConvertFixture, AWriteErrorNamesTheFileAndTheNextIsStillConverted) {
   const std::string first = Bytes("first.bdip", 196), later = Bytes("later.bdip", 196);
   TMatWriter failing(std::make_unique<test::TFailingOutput>(test::TFailingOutput::TFault::Write));
   TWindowCommands commands{Window, failing};
   Window.DialogAnswers.push_back({first, later});
-  EXPECT_THROW(commands.Convert(), TIoError);
-  EXPECT_TRUE(Window.Log.empty());
-  EXPECT_EQ(test::ListFolder(Dir.Path()), "first.bdip later.bdip");
+  commands.Convert();
+  ASSERT_EQ(Window.Log.size(), 5u);
+  EXPECT_EQ(Window.Log[0].rfind("first.bdip: not converted (cannot write " + Dir.File("first.mat"), 0), 0u)
+      << Window.Log[0];
+  EXPECT_EQ(std::vector<std::string>(Window.Log.begin() + 1, Window.Log.end()),
+            (std::vector<std::string>{"<<<<<< saved >>>>>>", "", kClosing, "later.bdip"}));
+  EXPECT_EQ(test::ListFolder(Dir.Path()), "first.bdip later.bdip later.mat");
+}
+
+// Every button that handles a file names one it cannot open (a named pipe
+// chosen by its name), in the words the command line uses for what was not
+// done, and shows no message box.
+TEST_F(TConvertFixture, EveryButtonNamesAFileItCannotOpen) {
+  struct TCase {
+    const char* Name;
+    std::string File;
+    std::function<void()> Press;
+    std::string NotDone;
+  };
+  const auto pick = [this](const std::string& path, std::function<void()> press) {
+    return [this, path, press] {
+      Window.DialogAnswers.push_back({path});
+      press();
+    };
+  };
+  const std::string fif = Pipe("pipe.fif"), dipoles = Pipe("pipe.bdip"), mesh = Pipe("pipe.mesh");
+  const std::string mat = Pipe("pipe.mat");
+  const std::vector<TCase> cases = {
+      {"convert", fif, pick(fif, [this] { Commands.Convert(); }), "not converted"},
+      {"disk", fif, pick(fif, [this] { Commands.ConvertFromDisk(); }), "not converted"},
+      {"mesh", mesh,
+       [this, mesh] {
+         Window.PrivateAnswers.push_back(mesh);
+         Commands.ConvertMesh();
+       },
+       "not converted"},
+      {"summary", fif, pick(fif, [this] { Commands.Inspect(false, false); }), "no summary"},
+      {"tag listing", fif, pick(fif, [this] { Commands.Inspect(true, false); }), "not listed"},
+      {"dipoles", dipoles, pick(dipoles, [this] { Commands.Inspect(false, false); }), "not listed"},
+      {"MAT inspector", mat, pick(mat, [this] { Commands.Inspect(true, true); }), "not inspected"},
+  };
+  Window.Developer = true;
+  for (const TCase& c : cases) {
+    Window.Log.clear();
+    c.Press();
+    const std::string line =
+        FileNameOf(c.File) + ": " + c.NotDone + " (cannot open " + c.File + ": not a regular file)";
+    EXPECT_EQ(std::count(Window.Log.begin(), Window.Log.end(), line), 1) << c.Name << ": " << line;
+    EXPECT_EQ(std::count_if(Window.Log.begin(), Window.Log.end(),
+                            [](const std::string& l) { return l.find("pipe.") != std::string::npos; }),
+              1)
+        << c.Name;
+  }
+  EXPECT_TRUE(Window.Messages.empty());
+  EXPECT_EQ(test::ListFolder(Dir.Path()), "pipe.bdip pipe.fif pipe.mat pipe.mesh");
+}
+
+// The BMP button takes the file chosen last; an image it cannot put in place
+// is named with the file, and the images before it stay.
+TEST_F(TConvertFixture, ImagesThatCannotBeWrittenAreNamed) {
+  const std::string slices = Dir.File("t1.fif");
+  TFiffBuilder().Int(kind::MriWidth, 1).Tag(kind::MriPixelData, 1, {1}).Tag(kind::MriPixelData, 1, {2}).WriteTo(slices);
+  std::filesystem::create_directory(Dir.File("image002.bmp"));
+  Window.Dialog.FileName = slices;
+  Commands.SaveImages();
+  ASSERT_EQ(Window.Log.size(), 1u);
+  EXPECT_EQ(Window.Log[0], "t1.fif: no images (cannot create " + Dir.File("image002.bmp") + ": Is a directory)");
+  EXPECT_TRUE(Window.Messages.empty());
+  EXPECT_EQ(test::ListFolder(Dir.Path()), "image001.bmp image002.bmp t1.fif");
 }
 
 }  // namespace

@@ -135,6 +135,13 @@ TEST(WindowModule, AnInstalledProgramOpensItsWindow) {
                                   " --prefix " + Quoted(prefix) + " 2>&1");
   ASSERT_EQ(install.Status, 0) << install.Output;
   EXPECT_TRUE(std::filesystem::exists(prefix + "/share/applications/quorvel.desktop")) << install.Output;
+  // The desktop entry's icon, where desktops look for it.
+  std::ifstream desktop(prefix + "/share/applications/quorvel.desktop");
+  const std::string entry((std::istreambuf_iterator<char>(desktop)), std::istreambuf_iterator<char>());
+  EXPECT_NE(entry.find("\nIcon=quorvel\n"), std::string::npos) << entry;
+  for (const char* size : {"48x48", "128x128"}) {
+    EXPECT_TRUE(std::filesystem::exists(prefix + "/share/icons/hicolor/" + size + "/apps/quorvel.png")) << size;
+  }
   const std::string program = prefix + "/bin/quorvel";
   ASSERT_TRUE(std::filesystem::exists(program)) << install.Output;
   // Waits (at most 20 seconds) until the running program has mapped the

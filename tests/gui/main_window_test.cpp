@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QImage>
@@ -18,6 +19,7 @@
 
 #include "app/core/main_window_rules.h"
 #include "app/gui/dialogs.h"
+#include "platform/error.h"
 #include "support/fiff_builder.h"
 #include "support/temp_dir.h"
 #include "support/window_fixtures.h"
@@ -71,25 +73,29 @@ TEST_F(MainWindowTest, StartsWithCaptionPlaceAndControls) {
   auto form = MakeForm();
   EXPECT_EQ(form->windowTitle(), kMainWindowCaption);
   EXPECT_EQ(form->geometry(), QRect(193, 107, 356, 289));
-  EXPECT_EQ(form->Log->geometry(), QRect(0, 24, 345, 233));
-  EXPECT_EQ(form->InspectButton->geometry(), QRect(0, 0, 41, 25));
-  EXPECT_EQ(form->ConvertButton->geometry(), QRect(40, 0, 65, 25));
-  EXPECT_EQ(form->MaxSizeButton->geometry(), QRect(104, 0, 41, 25));
-  EXPECT_EQ(form->ImagesButton->geometry(), QRect(144, 0, 41, 25));
-  EXPECT_EQ(form->MeshButton->geometry(), QRect(184, 0, 49, 25));
-  EXPECT_EQ(form->DiskButton->geometry(), QRect(280, 0, 33, 25));
-  EXPECT_EQ(form->AboutButton->geometry(), QRect(312, 0, 33, 25));
-  EXPECT_EQ(form->MaxSizeButton->text(), "300");
-  EXPECT_TRUE(form->MaxSizeButton->font().bold());
-  EXPECT_FALSE(form->InspectButton->icon().isNull());
-  EXPECT_TRUE(form->AboutPanel->isHidden());
+  EXPECT_EQ(form->Log()->geometry(), QRect(0, 24, 345, 233));
+  EXPECT_EQ(form->InspectButton()->geometry(), QRect(0, 0, 41, 25));
+  EXPECT_EQ(form->ConvertButton()->geometry(), QRect(40, 0, 65, 25));
+  EXPECT_EQ(form->MaxSizeButton()->geometry(), QRect(104, 0, 41, 25));
+  EXPECT_EQ(form->ImagesButton()->geometry(), QRect(144, 0, 41, 25));
+  EXPECT_EQ(form->MeshButton()->geometry(), QRect(184, 0, 49, 25));
+  EXPECT_EQ(form->DiskButton()->geometry(), QRect(280, 0, 33, 25));
+  EXPECT_EQ(form->AboutButton()->geometry(), QRect(312, 0, 33, 25));
+  EXPECT_EQ(form->MaxSizeButton()->text(), "300");
+  EXPECT_TRUE(form->MaxSizeButton()->font().bold());
+  EXPECT_FALSE(form->InspectButton()->icon().isNull());
+  EXPECT_TRUE(form->AboutPanel()->isHidden());
+  // The window's icon, at the sizes of a frame's corner and a task bar.
+  const QList<QSize> icon_sizes = form->windowIcon().availableSizes();
+  for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48)}) EXPECT_TRUE(icon_sizes.contains(size));
 
   // Tab order: the log, then the buttons and the about panel as laid out
   // (the text boxes' own parts sit between them in the chain).
-  const std::vector<QWidget*> order = {form->Log, form->InspectButton, form->DiskButton, form->ConvertButton, form->MaxSizeButton,
-                                       form->AboutPanel, form->AboutButton, form->ImagesButton, form->MeshButton};
+  const std::vector<QWidget*> order = {form->Log(),           form->InspectButton(), form->DiskButton(),
+                                       form->ConvertButton(), form->MaxSizeButton(), form->AboutPanel(),
+                                       form->AboutButton(),   form->ImagesButton(),  form->MeshButton()};
   std::vector<QWidget*> chain;
-  for (QWidget* w = form->Log; chain.size() < order.size(); w = w->nextInFocusChain()) {
+  for (QWidget* w = form->Log(); chain.size() < order.size(); w = w->nextInFocusChain()) {
     if (std::find(order.begin(), order.end(), w) != order.end()) chain.push_back(w);
   }
   EXPECT_EQ(chain, order);
@@ -109,7 +115,7 @@ TEST_F(MainWindowTest, SmallScreensWidenAndLowerTheWindow) {
 
 TEST_F(MainWindowTest, GreetsWithSixMemoryLines) {
   auto form = MakeForm();
-  const std::vector<std::string> log = Lines(form->Log);
+  const std::vector<std::string> log = Lines(form->Log());
   ASSERT_EQ(log.size(), 6u);
   EXPECT_EQ(log[0], "Hello!");
   EXPECT_EQ(log[1], "*** Memory status of your PC ***");
@@ -124,16 +130,16 @@ TEST_F(MainWindowTest, GreetsWithSixMemoryLines) {
 TEST_F(MainWindowTest, MaxSizeButtonStepsLeftUpRightDownMiddleNothing) {
   auto form = ShownForm();
   for (const char* expected : {"400", "20", "50", "100", "200", "300"}) {
-    QTest::mouseClick(form->MaxSizeButton, Qt::LeftButton);
-    EXPECT_EQ(form->MaxSizeButton->text(), expected);
+    QTest::mouseClick(form->MaxSizeButton(), Qt::LeftButton);
+    EXPECT_EQ(form->MaxSizeButton()->text(), expected);
   }
-  QTest::mouseClick(form->MaxSizeButton, Qt::LeftButton);
-  QTest::mouseClick(form->MaxSizeButton, Qt::LeftButton);
-  ASSERT_EQ(form->MaxSizeButton->text(), "20");
-  QTest::mouseClick(form->MaxSizeButton, Qt::RightButton);
-  EXPECT_EQ(form->MaxSizeButton->text(), "400");
-  QTest::mouseClick(form->MaxSizeButton, Qt::MiddleButton, Qt::ShiftModifier);
-  EXPECT_EQ(form->MaxSizeButton->text(), "400");
+  QTest::mouseClick(form->MaxSizeButton(), Qt::LeftButton);
+  QTest::mouseClick(form->MaxSizeButton(), Qt::LeftButton);
+  ASSERT_EQ(form->MaxSizeButton()->text(), "20");
+  QTest::mouseClick(form->MaxSizeButton(), Qt::RightButton);
+  EXPECT_EQ(form->MaxSizeButton()->text(), "400");
+  QTest::mouseClick(form->MaxSizeButton(), Qt::MiddleButton, Qt::ShiftModifier);
+  EXPECT_EQ(form->MaxSizeButton()->text(), "400");
   EXPECT_EQ(form->MaxSizeCaption(), "400");
 }
 
@@ -141,7 +147,7 @@ TEST_F(MainWindowTest, MouseButtonsAndShiftReachTheHandlerKeysDoNot) {
   TPressButton button(nullptr);
   button.resize(40, 25);
   std::vector<TMouseDown> presses;
-  button.OnMouseDown = [&](const TMouseDown& press) { presses.push_back(press); };
+  button.SetMouseDownHandler([&](const TMouseDown& press) { presses.push_back(press); });
   struct Case {
     Qt::MouseButton Button;
     Qt::KeyboardModifiers Keys;
@@ -174,29 +180,29 @@ TEST(TextPanelTest, AnEmptyFirstLineIsALine) {
 
 TEST_F(MainWindowTest, KeyboardOnTheSizeButtonChangesNothing) {
   auto form = ShownForm();
-  form->MaxSizeButton->setFocus();
-  QTest::keyClick(form->MaxSizeButton, Qt::Key_Space);
-  EXPECT_EQ(form->MaxSizeButton->text(), "300");
+  form->MaxSizeButton()->setFocus();
+  QTest::keyClick(form->MaxSizeButton(), Qt::Key_Space);
+  EXPECT_EQ(form->MaxSizeButton()->text(), "300");
 }
 
 TEST_F(MainWindowTest, AboutPanelTogglesOverTheLogAndHidesOnDoubleClick) {
   auto form = ShownForm();
   form->resize(500, 400);  // the log moves with the window; the panel must follow it
   QCoreApplication::processEvents();
-  QTest::mouseClick(form->AboutButton, Qt::RightButton);
-  ASSERT_TRUE(form->AboutPanel->isVisible());
-  EXPECT_EQ(form->AboutPanel->geometry(), form->Log->geometry());
-  EXPECT_EQ(Lines(form->AboutPanel), AboutLines());
-  EXPECT_EQ(Lines(form->AboutPanel).front(), "*****About Quorvel*****");
-  EXPECT_EQ(Lines(form->AboutPanel).at(1), "");
+  QTest::mouseClick(form->AboutButton(), Qt::RightButton);
+  ASSERT_TRUE(form->AboutPanel()->isVisible());
+  EXPECT_EQ(form->AboutPanel()->geometry(), form->Log()->geometry());
+  EXPECT_EQ(Lines(form->AboutPanel()), AboutLines());
+  EXPECT_EQ(Lines(form->AboutPanel()).front(), "*****About Quorvel*****");
+  EXPECT_EQ(Lines(form->AboutPanel()).at(1), "");
 
-  QTest::mouseClick(form->AboutButton, Qt::LeftButton);
-  EXPECT_FALSE(form->AboutPanel->isVisible());
+  QTest::mouseClick(form->AboutButton(), Qt::LeftButton);
+  EXPECT_FALSE(form->AboutPanel()->isVisible());
 
-  QTest::mouseClick(form->AboutButton, Qt::LeftButton);
-  ASSERT_TRUE(form->AboutPanel->isVisible());
-  QTest::mouseDClick(form->AboutPanel->viewport(), Qt::LeftButton);
-  EXPECT_FALSE(form->AboutPanel->isVisible());
+  QTest::mouseClick(form->AboutButton(), Qt::LeftButton);
+  ASSERT_TRUE(form->AboutPanel()->isVisible());
+  QTest::mouseDClick(form->AboutPanel()->viewport(), Qt::LeftButton);
+  EXPECT_FALSE(form->AboutPanel()->isVisible());
 }
 
 // The log (and the about panel over it) fills the window at each new size,
@@ -204,21 +210,37 @@ TEST_F(MainWindowTest, AboutPanelTogglesOverTheLogAndHidesOnDoubleClick) {
 void ExpectLogFillsTheWindow(const TMainWindow& form, const std::string& when) {
   const QSize outer = form.OuterSize();
   const QRect expected(0, 24, outer.width() - 12, outer.height() - 52);
-  EXPECT_EQ(form.Log->geometry(), expected) << when;
-  EXPECT_EQ(form.AboutPanel->geometry(), expected) << when;
-  EXPECT_TRUE(form.rect().contains(form.Log->geometry())) << when;
+  EXPECT_EQ(form.Log()->geometry(), expected) << when;
+  EXPECT_EQ(form.AboutPanel()->geometry(), expected) << when;
+  EXPECT_TRUE(form.rect().contains(form.Log()->geometry())) << when;
 }
 
 TEST_F(MainWindowTest, LogFillsTheWindowAfterEveryResize) {
   auto form = ShownForm();
   form->AboutPressed({Qt::LeftButton, false});
-  for (const QSize size : {QSize(600, 420), QSize(356, 289), QSize(300, 200), QSize(900, 700)}) {
+  for (const QSize size : {QSize(600, 420), QSize(356, 289), form->minimumSize(), QSize(900, 700)}) {
     form->resize(size);
     QCoreApplication::processEvents();
     ASSERT_EQ(form->size(), size);
     ExpectLogFillsTheWindow(*form, std::to_string(size.width()) + "x" + std::to_string(size.height()));
   }
-  EXPECT_TRUE(form->AboutPanel->isVisible());
+  EXPECT_TRUE(form->AboutPanel()->isVisible());
+}
+
+// Shrunk as far as the window lets itself be, it keeps every button whole
+// and a few lines of the log.
+TEST_F(MainWindowTest, TheSmallestWindowKeepsEveryButtonWhole) {
+  auto form = ShownForm();
+  form->resize(120, 40);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->size(), form->minimumSize());
+  for (const TPressButton* button : {form->InspectButton(), form->ConvertButton(), form->MaxSizeButton(),
+                                     form->ImagesButton(), form->MeshButton(), form->DiskButton(),
+                                     form->AboutButton()}) {
+    EXPECT_TRUE(form->rect().contains(button->geometry())) << button->toolTip().toStdString();
+  }
+  ExpectLogFillsTheWindow(*form, "smallest");
+  EXPECT_GE(form->Log()->viewport()->height(), 3 * form->Log()->fontMetrics().lineSpacing());
 }
 
 TEST_F(MainWindowTest, OnA1024By768ScreenTheWholeLogIsInTheWindow) {
@@ -227,10 +249,10 @@ TEST_F(MainWindowTest, OnA1024By768ScreenTheWholeLogIsInTheWindow) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   EXPECT_EQ(form->size(), QSize(416, 229));
   // Sized when the window was made smaller, before any frame was added.
-  EXPECT_EQ(form->Log->geometry(), QRect(0, 24, 416 - 12, 229 - 52));
-  EXPECT_TRUE(form->rect().contains(form->Log->geometry()));
+  EXPECT_EQ(form->Log()->geometry(), QRect(0, 24, 416 - 12, 229 - 52));
+  EXPECT_TRUE(form->rect().contains(form->Log()->geometry()));
   // The scroll bar's down arrow is the last thing at the log's bottom right.
-  const QScrollBar* bar = form->Log->verticalScrollBar();
+  const QScrollBar* bar = form->Log()->verticalScrollBar();
   ASSERT_TRUE(bar->isVisible());
   const QPoint bottom_right = bar->mapTo(form.get(), bar->rect().bottomRight());
   EXPECT_TRUE(form->rect().contains(bottom_right)) << bottom_right.x() << "," << bottom_right.y();
@@ -242,8 +264,8 @@ TEST_F(MainWindowTest, CaptionFacesKeepAMarginAndEveryButtonNamesItsCommand) {
     TPressButton* Button;
     QStringList Captions;
   };
-  for (const Face& face : {Face{form->MaxSizeButton, {"20", "50", "100", "200", "300", "400"}},
-                           Face{form->ImagesButton, {"BMP"}}, Face{form->MeshButton, {"mesh"}}}) {
+  for (const Face& face : {Face{form->MaxSizeButton(), {"20", "50", "100", "200", "300", "400"}},
+                           Face{form->ImagesButton(), {"BMP"}}, Face{form->MeshButton(), {"mesh"}}}) {
     const QFontMetrics metrics(face.Button->font());
     EXPECT_TRUE(face.Button->font().bold());
     for (const QString& caption : face.Captions) {
@@ -254,15 +276,16 @@ TEST_F(MainWindowTest, CaptionFacesKeepAMarginAndEveryButtonNamesItsCommand) {
     }
   }
   // The font of the size button does not change with its caption.
-  const QFont before = form->MaxSizeButton->font();
-  QTest::mouseClick(form->MaxSizeButton, Qt::LeftButton);
-  EXPECT_EQ(form->MaxSizeButton->font(), before);
+  const QFont before = form->MaxSizeButton()->font();
+  QTest::mouseClick(form->MaxSizeButton(), Qt::LeftButton);
+  EXPECT_EQ(form->MaxSizeButton()->font(), before);
 
   for (TPressButton* button :
-       {form->InspectButton, form->DiskButton, form->ConvertButton, form->MaxSizeButton, form->ImagesButton, form->AboutButton, form->MeshButton}) {
+       {form->InspectButton(), form->DiskButton(), form->ConvertButton(), form->MaxSizeButton(),
+        form->ImagesButton(), form->AboutButton(), form->MeshButton()}) {
     EXPECT_FALSE(button->toolTip().isEmpty()) << button->geometry().x();
   }
-  EXPECT_TRUE(form->MaxSizeButton->toolTip().contains("left: larger, right: smaller"));
+  EXPECT_TRUE(form->MaxSizeButton()->toolTip().contains("left: larger, right: smaller"));
 }
 
 TEST_F(MainWindowTest, ConvertButtonConvertsAndRestoresTheCaption) {
@@ -273,12 +296,12 @@ TEST_F(MainWindowTest, ConvertButtonConvertsAndRestoresTheCaption) {
   // progress caption is seen.
   QString captionDuringCommand;
   QTimer::singleShot(0, form.get(), [&] { captionDuringCommand = form->windowTitle(); });
-  QTest::mouseClick(form->ConvertButton, Qt::LeftButton);
+  QTest::mouseClick(form->ConvertButton(), Qt::LeftButton);
 
   EXPECT_TRUE(captionDuringCommand.startsWith("saving...")) << captionDuringCommand.toStdString();
   EXPECT_EQ(form->windowTitle(), kMainWindowCaption);
   EXPECT_TRUE(std::filesystem::exists(Temp.File("run1.mat")));
-  const std::vector<std::string> log = Lines(form->Log);
+  const std::vector<std::string> log = Lines(form->Log());
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
             (std::vector<std::string>{"", "<<<<<< converted fiff >>>>>>", "run1.fif"}));
@@ -287,24 +310,75 @@ TEST_F(MainWindowTest, ConvertButtonConvertsAndRestoresTheCaption) {
   EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(MainWindowTest, CommandErrorIsShownAndTheWindowStaysUsable) {
+// A file that cannot be converted is named in the log, not in a message box,
+// and the files after it are converted.
+TEST_F(MainWindowTest, AFileThatCannotBeConvertedIsNamedInTheLogAndTheBatchGoesOn) {
   WriteUnconvertibleRecording(Temp.File("bad.fif"));
   WriteSmallRecording(Temp.File("good.fif"));
   auto form = ShownForm();
-  Answers.push_back({Temp.File("bad.fif")});
-  QTest::mouseClick(form->ConvertButton, Qt::LeftButton);
-  ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_NE(Messages[0].find("bad.fif"), std::string::npos) << Messages[0];
-  EXPECT_NE(Messages[0].find("channel count of 0"), std::string::npos) << Messages[0];
+  Answers.push_back({Temp.File("bad.fif"), Temp.File("good.fif")});
+  QTest::mouseClick(form->ConvertButton(), Qt::LeftButton);
+  EXPECT_TRUE(Messages.empty());
+  const std::vector<std::string> log = Lines(form->Log());
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[log.size() - 4], "bad.fif: not converted (cannot convert " + Temp.File("bad.fif") +
+                                     ": data buffer at byte 76 follows a channel count of 0)");
+  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+            (std::vector<std::string>{"", "<<<<<< converted fiff >>>>>>", "good.fif"}));
   EXPECT_EQ(form->windowTitle(), kMainWindowCaption);
   EXPECT_FALSE(std::filesystem::exists(Temp.File("bad.mat")));
+  EXPECT_TRUE(std::filesystem::exists(Temp.File("good.mat")));
+}
 
-  QTest::mouseClick(form->MaxSizeButton, Qt::LeftButton);
-  EXPECT_EQ(form->MaxSizeButton->text(), "400");
-  Answers.push_back({Temp.File("good.fif")});
-  QTest::mouseClick(form->ConvertButton, Qt::LeftButton);
-  EXPECT_EQ(Lines(form->Log).back(), "good.fif");
+// What stops a whole command (here its dialog) is shown in a message box,
+// and the window stays usable.
+TEST_F(MainWindowTest, AnErrorThatStopsTheCommandIsShownAndTheWindowStaysUsable) {
+  WriteSmallRecording(Temp.File("good.fif"));
+  TMainWindowEnvironment environment;
+  environment.ScreenSize = [] { return QSize(1280, 1024); };
+  environment.MessageBox = [this](const QString& text) { Messages.push_back(text.toStdString()); };
+  bool failing = true;
+  environment.FileDialog = [&](TOpenDialogState& dialog) {
+    if (failing) throw TIoError("cannot read the folder /data: Input/output error");
+    dialog.Files = {Temp.File("good.fif")};
+    dialog.FileName = dialog.Files.front();
+    return true;
+  };
+  TMainWindow form(environment);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTest::mouseClick(form.ConvertButton(), Qt::LeftButton);
+  EXPECT_EQ(Messages, std::vector<std::string>{"cannot read the folder /data: Input/output error"});
+  failing = false;
+  QTest::mouseClick(form.ConvertButton(), Qt::LeftButton);
+  EXPECT_EQ(Lines(form.Log()).back(), "good.fif");
   EXPECT_EQ(Messages.size(), 1u);
+}
+
+// The user cannot change the log or the about panel: typing, deleting,
+// cutting and pasting leave them as the commands wrote them, while selecting
+// and copying still work.
+TEST_F(MainWindowTest, TheLogIsReadOnlyButCanBeSelectedAndCopied) {
+  auto form = ShownForm();
+  form->AboutPressed({Qt::LeftButton, false});
+  for (TTextPanel* panel : {form->AboutPanel(), form->Log()}) {
+    if (panel == form->Log()) form->AboutPanelDoubleClicked();
+    const QString before = panel->toPlainText();
+    QApplication::clipboard()->setText("pasted");
+    panel->setFocus();
+    QTest::keyClick(panel, Qt::Key_A, Qt::ControlModifier);
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) QTest::keyClick(panel, key);
+    QTest::keyClick(panel, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(panel, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(panel, "typed");
+    QTest::mouseDClick(panel->viewport(), Qt::LeftButton);
+    EXPECT_EQ(panel->toPlainText(), before);
+    QTest::keyClick(panel, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(panel, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), before);
+  }
+  form->AddLogLine("from a command");
+  EXPECT_EQ(Lines(form->Log()).back(), "from a command");
 }
 
 TEST_F(MainWindowTest, DeveloperModeFollowsTheMarkerFile) {
@@ -321,14 +395,14 @@ TEST_F(MainWindowTest, InspectButtonListsTagsOnARightPressInDeveloperMode) {
   WriteSmallRecording(Temp.File("run1.fif"));
   auto form = ShownForm();
   Answers.push_back({Temp.File("run1.fif")});
-  QTest::mouseClick(form->InspectButton, Qt::RightButton);
+  QTest::mouseClick(form->InspectButton(), Qt::RightButton);
   // Without developer mode the right button shows the summary, which replaces the log.
-  EXPECT_EQ(Lines(form->Log).front(), Temp.File("run1.fif") + " (0.3kB) is loaded.");
+  EXPECT_EQ(Lines(form->Log()).front(), Temp.File("run1.fif") + " (0.3kB) is loaded.");
 
   std::ofstream(Temp.File("developer")).put('\n');
   Answers.push_back({Temp.File("run1.fif")});
-  QTest::mouseClick(form->InspectButton, Qt::RightButton);
-  const std::vector<std::string> log = Lines(form->Log);
+  QTest::mouseClick(form->InspectButton(), Qt::RightButton);
+  const std::vector<std::string> log = Lines(form->Log());
   const auto first_tag = std::find(log.begin(), log.end(),
                                    "&00000000:100 31 20 FIFF ID = ver 1.1. LAN:12345678 9ABCDEF0 2004/10/21 03:40:00");
   ASSERT_NE(first_tag, log.end());
@@ -337,8 +411,8 @@ TEST_F(MainWindowTest, InspectButtonListsTagsOnARightPressInDeveloperMode) {
   EXPECT_EQ(log.back(), "&0000012C:300 2 12 ****** 3 lines ******");
 
   Answers.push_back({Temp.File("run1.fif")});
-  QTest::mouseClick(form->InspectButton, Qt::RightButton, Qt::ShiftModifier);
-  EXPECT_EQ(Lines(form->Log).back(), "This is not Mat-file!");
+  QTest::mouseClick(form->InspectButton(), Qt::RightButton, Qt::ShiftModifier);
+  EXPECT_EQ(Lines(form->Log()).back(), "This is not Mat-file!");
   ASSERT_EQ(DialogsShown.size(), 3u);
   EXPECT_EQ(DialogsShown[2].Filter.front().second, "*.mat");
   EXPECT_TRUE(Messages.empty());
@@ -351,12 +425,12 @@ TEST_F(MainWindowTest, BmpButtonSavesTheSlicesOfTheFileChosenLast) {
       .Tag(2006, 1, {0, 128, 255, 10, 20, 30})
       .WriteTo(Temp.File("t1.fif"));
   auto form = ShownForm();
-  QTest::mouseClick(form->ImagesButton, Qt::LeftButton);  // no file chosen yet: nothing
-  EXPECT_EQ(Lines(form->Log).size(), 6u);
+  QTest::mouseClick(form->ImagesButton(), Qt::LeftButton);  // no file chosen yet: nothing
+  EXPECT_EQ(Lines(form->Log()).size(), 6u);
   Answers.push_back({Temp.File("t1.fif")});
-  QTest::mouseClick(form->InspectButton, Qt::LeftButton);
-  QTest::mouseClick(form->ImagesButton, Qt::RightButton);
-  EXPECT_EQ(Lines(form->Log).back(), "1 images wre saved!");
+  QTest::mouseClick(form->InspectButton(), Qt::LeftButton);
+  QTest::mouseClick(form->ImagesButton(), Qt::RightButton);
+  EXPECT_EQ(Lines(form->Log()).back(), "1 images wre saved!");
 
   const QImage image(QString::fromStdString(Temp.File("image001.bmp")));
   ASSERT_FALSE(image.isNull());

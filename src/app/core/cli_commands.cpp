@@ -257,21 +257,18 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
   int status = kExitOk;
   for (const std::string& path : files) {
     const std::string shown = ShownPath(path);
-    TOutcome outcome;
-    try {
-      outcome = work(path);
-      // The log of the file before what is said about it.
-      line.Out << std::flush;
-      if (!outcome.Done) line.Err << "quorvel: " << NotDoneLine(shown, notDone(path), outcome.Reason) << "\n";
-      for (const std::string& warning : outcome.Warnings) line.Err << "quorvel: " << WarningLine(warning) << "\n";
-      for (const std::string& note : outcome.Notes) line.Err << "quorvel: " << NoteLine(note) << "\n";
-    } catch (const std::exception& e) {
-      line.Out << std::flush;
+    TOutcome outcome = OutcomeOf([&] { return work(path); });
+    // The log of the file before what is said about it.
+    line.Out << std::flush;
+    if (outcome.Failed) {
       // Our errors name their file; anything else is given its file here.
-      const std::string message = e.what();
+      const std::string& message = outcome.Reason;
       line.Err << "quorvel: " << (message.find(shown) == std::string::npos ? shown + ": " : "") << message << "\n";
-      outcome = TOutcome::Refused(message);
+    } else if (!outcome.Done) {
+      line.Err << "quorvel: " << NotDoneLine(shown, notDone(path), outcome.Reason) << "\n";
     }
+    for (const std::string& warning : outcome.Warnings) line.Err << "quorvel: " << WarningLine(warning) << "\n";
+    for (const std::string& note : outcome.Notes) line.Err << "quorvel: " << NoteLine(note) << "\n";
     if (!outcome.Done || !outcome.Warnings.empty()) status = kExitFailed;
     if (line.Verbose) {
       for (const std::string& output : outcome.Outputs) {

@@ -48,6 +48,10 @@ TRunSettings WindowSettings(TWindowServices& window) {
   return settings;
 }
 
+void TWindowCommands::NameFailure(const std::string& path, const std::string& notDone, const TOutcome& outcome) {
+  if (outcome.Failed) FWindow.AddLogLine(NotDoneLine(FileNameOf(path), notDone, outcome.Reason));
+}
+
 bool TWindowCommands::ChooseMesh(std::string& path) {
   TOpenDialogState dialog;
   dialog.Filter = {{"mesh files (*.mesh)", "*.mesh"}};
@@ -56,15 +60,11 @@ bool TWindowCommands::ChooseMesh(std::string& path) {
   return true;
 }
 
-TOutcome TWindowCommands::ConvertPickedMesh(std::string& path, TFileCommands& files) {
-  if (!ChooseMesh(path)) return TOutcome::Completed();
-  return files.ConvertMesh(path);
-}
-
 void TWindowCommands::ConvertMesh() {
   std::string path;
+  if (!ChooseMesh(path)) return;
   TFileCommands files(FOutput, FWriter, WindowSettings(FWindow));
-  const TOutcome outcome = ConvertPickedMesh(path, files);
+  const TOutcome outcome = OutcomeOf([&] { return files.ConvertMesh(path); });
   for (const std::string& note : FileNotes(path, TFileKind::Mesh, outcome)) FWindow.AddLogLine(note);
 }
 
@@ -74,7 +74,7 @@ void TWindowCommands::ConvertFromDisk() {
   if (!FWindow.ExecuteOpenDialog()) return;
   const std::string path = dialog.FileName;
   TFileCommands files(FOutput, FWriter, WindowSettings(FWindow));
-  const TOutcome outcome = files.ConvertFromDisk(path);
+  const TOutcome outcome = OutcomeOf([&] { return files.ConvertFromDisk(path); });
   // A file that cannot be used is named with the reason, not passed over.
   for (const std::string& note : FileNotes(path, TFileKind::Fiff, outcome)) FWindow.AddLogLine(note);
 }
@@ -82,8 +82,9 @@ void TWindowCommands::ConvertFromDisk() {
 TOutcome TWindowCommands::ConvertEntry(std::string& path, TFileCommands& files) {
   // The mesh command asks for its file itself; the entry is not passed on,
   // and the file picked is the one its notes name.
-  if (KindOf(path) == TFileKind::Mesh) return ConvertPickedMesh(path, files);
-  return files.Convert(path);
+  if (KindOf(path) != TFileKind::Mesh) return files.Convert(path);
+  if (!ChooseMesh(path)) return TOutcome::Completed();
+  return files.ConvertMesh(path);
 }
 
 void TWindowCommands::Convert() {
@@ -106,7 +107,7 @@ void TWindowCommands::Convert() {
     std::string path = dialog.Files[i];
     const TFileKind kind = KindOf(path);
     FOutput.TakeCleared();
-    const TOutcome outcome = ConvertEntry(path, files);
+    const TOutcome outcome = OutcomeOf([&] { return ConvertEntry(path, files); });
     if (FOutput.TakeCleared()) {
       for (const std::string& note : notes) FWindow.AddLogLine(note);
     }
@@ -117,8 +118,9 @@ void TWindowCommands::Convert() {
       FWindow.AddLogLine(note);
       notes.push_back(note);
     }
-    // A refused montage file stays in the closing list.
-    if (!outcome.Done && kind != TFileKind::Montage) dialog.Files[i].clear();
+    // A montage file is only checked: one whose content is refused stays in
+    // the closing list, one that could not be read does not.
+    if (!outcome.Done && (kind != TFileKind::Montage || outcome.Failed)) dialog.Files[i].clear();
   }
   FWindow.AddLogLine("");
   FWindow.AddLogLine("<<<<<< converted fiff >>>>>>");
@@ -152,12 +154,14 @@ void TWindowCommands::InspectFile(TInspectMode mode) {
   const std::string path = dialog.FileName;
   TFileCommands files(FOutput, FWriter);
   if (KindOf(path) == TFileKind::Dipole) {
-    // A dipole file that fails its check shows nothing.
-    files.ListDipoles(path);
+    // A dipole file refused for its size shows nothing.
+    NameFailure(path, "not listed", OutcomeOf([&] { return files.ListDipoles(path); }));
     return;
   }
-  const TOutcome outcome = mode == TInspectMode::TagList ? files.ListTags(path) : files.Summarize(path);
-  if (!outcome.Done) FWindow.AddLogLine("This is not FIFF file");
+  const bool tags = mode == TInspectMode::TagList;
+  const TOutcome outcome = OutcomeOf([&] { return tags ? files.ListTags(path) : files.Summarize(path); });
+  NameFailure(path, tags ? "not listed" : "no summary", outcome);
+  if (!outcome.Done && !outcome.Failed) FWindow.AddLogLine("This is not FIFF file");
 }
 
 void TWindowCommands::InspectMat() {
@@ -168,7 +172,10 @@ void TWindowCommands::InspectMat() {
     dialog.Filter = kAllFiles;
     return;
   }
-  TFileCommands(FOutput, FWriter).InspectMat(dialog.FileName);
+  const std::string path = dialog.FileName;
+  TFileCommands files(FOutput, FWriter);
+  // A file that is not a MAT-file has its own line from the inspector.
+  NameFailure(path, "not inspected", OutcomeOf([&] { return files.InspectMat(path); }));
   dialog.Filter = kAllFiles;
 }
 
@@ -176,8 +183,10 @@ void TWindowCommands::SaveImages() {
   const std::string path = FWindow.OpenDialog().FileName;
   std::error_code error;
   if (path.empty() || !std::filesystem::exists(path, error)) return;
-  // A file that is not FIFF (a dipole or mesh file, say) gives nothing, not even a message.
-  TFileCommands(FOutput, FWriter).SaveImages(path);
+  // The file was chosen for another command: one that is not FIFF (a dipole
+  // or mesh file, say) gives nothing, not even a message.
+  TFileCommands files(FOutput, FWriter);
+  NameFailure(path, "no images", OutcomeOf([&] { return files.SaveImages(path); }));
 }
 
 }  // namespace quorvel

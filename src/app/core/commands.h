@@ -1,7 +1,9 @@
 #pragma once
 // The commands of the main window as the window runs them: each asks for its
 // files in its dialogs (through TWindowServices) and hands every chosen file
-// to the running part in file_commands.h. The Qt window and the tests run the
+// to the running part in file_commands.h. A file that cannot be used, for
+// whatever reason, gets one log line that names it and the reason, and the
+// command goes on with its other files. The Qt window and the tests run the
 // same code.
 #include <string>
 
@@ -72,12 +74,11 @@ class TWindowCommands {
   void InspectMat();
   // The mesh command's dialog; false on cancel.
   bool ChooseMesh(std::string& path);
-  // The mesh command on the file its dialog picks (into path); nothing when
-  // the dialog is cancelled.
-  TOutcome ConvertPickedMesh(std::string& path, TFileCommands& files);
   // Handles one selected file of the convert command by its extension; a
-  // mesh entry becomes the file its dialog picks.
+  // mesh entry becomes the file its dialog picks (nothing on cancel).
   TOutcome ConvertEntry(std::string& path, TFileCommands& files);
+  // Names in the log a file whose work failed (OutcomeOf): "NAME: NOT-DONE (REASON)".
+  void NameFailure(const std::string& path, const std::string& notDone, const TOutcome& outcome);
 
   TWindowServices& FWindow;
   TMatWriter& FWriter;

@@ -52,6 +52,14 @@ std::string NotDoneLine(const std::string& name, const std::string& notDone, con
   return name + ": " + notDone + " (" + reason + ")";
 }
 
+TOutcome OutcomeOf(const std::function<TOutcome()>& work) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    return TOutcome::FailedWith(e.what());
+  }
+}
+
 std::string WarningLine(const std::string& warning) { return "warning: " + warning; }
 
 std::string NoteLine(const std::string& note) { return "note: " + note; }

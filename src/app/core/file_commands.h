@@ -4,6 +4,7 @@
 // written, or refused, with the reason the refusing code gave. The window's
 // commands call them after their dialogs; the command line calls them for
 // the files it is given.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,21 @@ struct TOutcome {
   std::vector<std::string> Warnings;  // what of a file that was done could not be used
   std::vector<std::string> Stale;     // outputs of an earlier run beside them, left as they were
   std::vector<std::string> Notes;     // what a researcher needs to know of a file that was done
+  bool Failed = false;                // stopped by an error, whose message is the reason
 
   static TOutcome Completed(std::vector<std::string> outputs = {}, std::vector<std::string> warnings = {}) {
     return {true, {}, std::move(outputs), std::move(warnings), {}, {}};
   }
   static TOutcome Refused(std::string reason) { return {false, std::move(reason), {}, {}, {}, {}}; }
+  static TOutcome FailedWith(std::string message) { return {false, std::move(message), {}, {}, {}, {}, true}; }
 };
+
+// The outcome of one file of a batch: what work returns, or, when work throws
+// (the file cannot be opened or written, or its content is refused on the
+// way), a failed outcome with the error's message. The window and the command
+// line run each file of a batch through it, so a file that cannot be used
+// never stops the files after it.
+TOutcome OutcomeOf(const std::function<TOutcome()>& work);
 
 // How the convert command handles a file, by how the extension text of its
 // name (platform/paths.h) begins:

@@ -88,6 +88,32 @@ QPixmap InfoFace() {
   return pixmap;
 }
 
+QImage AppIconImage(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 64.0, size / 64.0);  // drawn on a 64 x 64 grid
+  p.setPen(QPen(QColor(16, 40, 112), 2));
+  p.setBrush(QColor(32, 80, 176));
+  p.drawRoundedRect(QRectF(2, 2, 60, 60), 10, 10);
+  p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(QPolygonF({{9, 23}, {17, 23}, {21, 10}, {27, 34}, {32, 16}, {36, 27}, {40, 23}, {55, 23}}));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 224, 96));
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < 4; ++column) p.drawRect(QRectF(10 + column * 11.5, 40 + row * 9.5, 9, 7));
+  }
+  return image;
+}
+
+QIcon AppIcon() {
+  QIcon icon;
+  for (const int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(QPixmap::fromImage(AppIconImage(size)));
+  return icon;
+}
+
 QFont CaptionFont(int pixelHeight) {
   QFont font;
   if (QFontDatabase::hasFamily("Century")) {

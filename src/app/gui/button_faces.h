@@ -2,6 +2,8 @@
 // The images on the window's buttons, drawn here rather than loaded, so the
 // program carries no image files.
 #include <QFont>
+#include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QStringList>
@@ -12,6 +14,13 @@ QPixmap OpenFolderFace();            // 25 x 18: inspect
 QPixmap FolderArrowDiskFace();       // 52 x 18: convert
 QPixmap RedDiskFace();               // 18 x 18: conversion from disk
 QPixmap InfoFace();                  // 18 x 18: about
+
+// The program's icon, size x size: a recording's trace above the cells of a
+// matrix. Drawn without a window system, so a build step can save it for
+// the desktop.
+QImage AppIconImage(int size);
+// The icon at the sizes a window's frame and task bar ask for.
+QIcon AppIcon();
 
 // "Century" bold when the machine has it, else the bold serif face it has.
 QFont CaptionFont(int pixelHeight);

@@ -11,7 +11,7 @@ TPressButton::TPressButton(QWidget* parent) : QPushButton(parent) {}
 void TPressButton::mousePressEvent(QMouseEvent* event) {
   // The pressed look first, so the button shows down while its command runs.
   QPushButton::mousePressEvent(event);
-  if (OnMouseDown) OnMouseDown({event->buttons(), event->modifiers().testFlag(Qt::ShiftModifier)});
+  if (FOnMouseDown) FOnMouseDown({event->buttons(), event->modifiers().testFlag(Qt::ShiftModifier)});
   event->accept();  // the base ignores buttons other than the left one
   // A command that opened a dialog has taken the release away from the button;
   // left alone it would stay drawn down.
@@ -20,6 +20,10 @@ void TPressButton::mousePressEvent(QMouseEvent* event) {
 
 TTextPanel::TTextPanel(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Only the commands write here; the keyboard still selects (Ctrl+A) and
+  // copies.
+  setReadOnly(true);
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   // Tab moves to the next control, as in the other controls of the window.
   setTabChangesFocus(true);
 }
@@ -45,7 +49,7 @@ void TTextPanel::Clear() {
 
 void TTextPanel::mouseDoubleClickEvent(QMouseEvent* event) {
   QPlainTextEdit::mouseDoubleClickEvent(event);
-  if (OnDblClick) OnDblClick();
+  if (FOnDoubleClick) FOnDoubleClick();
 }
 
 }  // namespace quorvel

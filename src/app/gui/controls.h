@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <utility>
 
 namespace quorvel {
 
@@ -22,17 +23,22 @@ class TPressButton : public QPushButton {
 
   // Runs on every mouse button going down over the button. Keyboard
   // activation only emits clicked(), which nothing is connected to.
-  std::function<void(const TMouseDown&)> OnMouseDown;
+  void SetMouseDownHandler(std::function<void(const TMouseDown&)> handler) { FOnMouseDown = std::move(handler); }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  std::function<void(const TMouseDown&)> FOnMouseDown;
 };
 
+// The log and the about panel: read-only for the user, who may still select
+// and copy their text.
 class TTextPanel : public QPlainTextEdit {
  public:
   explicit TTextPanel(QWidget* parent);
 
-  std::function<void()> OnDblClick;
+  void SetDoubleClickHandler(std::function<void()> handler) { FOnDoubleClick = std::move(handler); }
 
   // The log's operations: a line at the end (the first line of an empty log
   // replaces nothing, so an empty first line counts), and clearing.
@@ -43,6 +49,7 @@ class TTextPanel : public QPlainTextEdit {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  std::function<void()> FOnDoubleClick;
   bool FHasLines = false;
 };
 

@@ -5,6 +5,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include <algorithm>
+
 #include "app/core/main_window_rules.h"
 #include "app/gui/button_faces.h"
 #include "app/gui/dialogs.h"
@@ -13,6 +15,9 @@
 namespace quorvel {
 
 namespace {
+
+// The fewest lines of the log the smallest window still shows.
+constexpr int kMinimumLogLines = 3;
 
 TPressButton* ImageButton(QWidget* parent, const QRect& place, const QPixmap& face) {
   auto* button = new TPressButton(parent);
@@ -46,6 +51,7 @@ TMainWindow::TMainWindow(TMainWindowEnvironment environment) : FEnvironment(std:
     FEnvironment.FileDialog = [this](TOpenDialogState& dialog) { return ExecuteFileDialog(this, dialog); };
   }
   setWindowTitle(kMainWindowCaption);
+  setWindowIcon(AppIcon());
   // The window's text face is the platform's proportional one at the
   // window's character height of 12 pixels; the caption buttons set their own.
   QFont font = QApplication::font();
@@ -59,42 +65,60 @@ TMainWindow::TMainWindow(TMainWindowEnvironment environment) : FEnvironment(std:
 
 // Controls are created in tab order, which Qt takes as the focus chain.
 void TMainWindow::CreateControls() {
-  Log = new TTextPanel(this);
-  Log->setGeometry(0, kLogTop, 345, 233);
-  InspectButton = ImageButton(this, {0, 0, 41, 25}, OpenFolderFace());
-  DiskButton = ImageButton(this, {280, 0, 33, 25}, RedDiskFace());
-  ConvertButton = ImageButton(this, {40, 0, 65, 25}, FolderArrowDiskFace());
-  MaxSizeButton = CaptionButton(this, {104, 0, 41, 25}, {"300", "20", "50", "100", "200", "400"}, 20);
-  AboutPanel = new TTextPanel(this);
-  AboutPanel->setGeometry(0, kLogTop, 345, 233);
-  for (const std::string& line : AboutLines()) AboutPanel->AddLine(QString::fromStdString(line));
-  AboutPanel->moveCursor(QTextCursor::Start);
-  AboutPanel->hide();
-  AboutButton = ImageButton(this, {312, 0, 33, 25}, InfoFace());
-  ImagesButton = CaptionButton(this, {144, 0, 41, 25}, {"BMP"}, 16);
-  MeshButton = CaptionButton(this, {184, 0, 49, 25}, {"mesh"}, 16);
+  FLog = new TTextPanel(this);
+  FLog->setGeometry(0, kLogTop, 345, 233);
+  FInspectButton = ImageButton(this, {0, 0, 41, 25}, OpenFolderFace());
+  FDiskButton = ImageButton(this, {280, 0, 33, 25}, RedDiskFace());
+  FConvertButton = ImageButton(this, {40, 0, 65, 25}, FolderArrowDiskFace());
+  FMaxSizeButton = CaptionButton(this, {104, 0, 41, 25}, {"300", "20", "50", "100", "200", "400"}, 20);
+  FAboutPanel = new TTextPanel(this);
+  FAboutPanel->setGeometry(0, kLogTop, 345, 233);
+  for (const std::string& line : AboutLines()) FAboutPanel->AddLine(QString::fromStdString(line));
+  FAboutPanel->moveCursor(QTextCursor::Start);
+  FAboutPanel->hide();
+  FAboutButton = ImageButton(this, {312, 0, 33, 25}, InfoFace());
+  FImagesButton = CaptionButton(this, {144, 0, 41, 25}, {"BMP"}, 16);
+  FMeshButton = CaptionButton(this, {184, 0, 49, 25}, {"mesh"}, 16);
 
-  InspectButton->setToolTip("Inspect a file: its summary in the log");
-  ConvertButton->setToolTip("Convert FIFF, .bdip, .mesh or .mtg files into MAT-files");
-  MaxSizeButton->setToolTip("Maximum output size in MB (left: larger, right: smaller)");
-  ImagesButton->setToolTip("BMP: save the MRI slices of the last chosen FIFF file as images");
-  MeshButton->setToolTip("Mesh: convert a mesh file into a MAT-file");
-  DiskButton->setToolTip("Convert from disk: for raw files too large to load");
-  AboutButton->setToolTip("About Quorvel (double-click the panel to hide it)");
+  FInspectButton->setToolTip("Inspect a file: its summary in the log");
+  FConvertButton->setToolTip("Convert FIFF, .bdip, .mesh or .mtg files into MAT-files");
+  FMaxSizeButton->setToolTip("Maximum output size in MB (left: larger, right: smaller)");
+  FImagesButton->setToolTip("BMP: save the MRI slices of the last chosen FIFF file as images");
+  FMeshButton->setToolTip("Mesh: convert a mesh file into a MAT-file");
+  FDiskButton->setToolTip("Convert from disk: for raw files too large to load");
+  FAboutButton->setToolTip("About Quorvel (double-click the panel to hide it)");
+  BindHandlers();
+  SetMinimumSizeForControls();
+}
 
+void TMainWindow::BindHandlers() {
   const auto bind = [this](TPressButton* button, void (TMainWindow::*handler)(const TMouseDown&)) {
-    button->OnMouseDown = [this, handler](const TMouseDown& press) {
+    button->SetMouseDownHandler([this, handler](const TMouseDown& press) {
       Guarded([&] { (this->*handler)(press); });
-    };
+    });
   };
-  bind(InspectButton, &TMainWindow::InspectPressed);
-  bind(DiskButton, &TMainWindow::DiskPressed);
-  bind(ConvertButton, &TMainWindow::ConvertPressed);
-  bind(MaxSizeButton, &TMainWindow::MaxSizePressed);
-  bind(ImagesButton, &TMainWindow::ImagesPressed);
-  bind(AboutButton, &TMainWindow::AboutPressed);
-  bind(MeshButton, &TMainWindow::MeshPressed);
-  AboutPanel->OnDblClick = [this] { Guarded([this] { AboutPanelDoubleClicked(); }); };
+  bind(FInspectButton, &TMainWindow::InspectPressed);
+  bind(FDiskButton, &TMainWindow::DiskPressed);
+  bind(FConvertButton, &TMainWindow::ConvertPressed);
+  bind(FMaxSizeButton, &TMainWindow::MaxSizePressed);
+  bind(FImagesButton, &TMainWindow::ImagesPressed);
+  bind(FAboutButton, &TMainWindow::AboutPressed);
+  bind(FMeshButton, &TMainWindow::MeshPressed);
+  FAboutPanel->SetDoubleClickHandler([this] { Guarded([this] { AboutPanelDoubleClicked(); }); });
+}
+
+// The log is 52 pixels lower than the window's outer size, which is its
+// client size where there is no frame: the client area keeps those 52 pixels
+// beside the log's smallest height.
+void TMainWindow::SetMinimumSizeForControls() {
+  QRect buttons;
+  for (const QWidget* button : {FInspectButton, FConvertButton, FMaxSizeButton, FImagesButton, FMeshButton,
+                                FDiskButton, FAboutButton}) {
+    buttons |= button->geometry();
+  }
+  const int log_height = kMinimumLogLines * FLog->fontMetrics().lineSpacing() + 2 * FLog->frameWidth() +
+                         2 * static_cast<int>(FLog->document()->documentMargin());
+  setMinimumSize(buttons.right() + 1, std::max(buttons.bottom() + 1, log_height + 52));
 }
 
 void TMainWindow::FitToScreenAndGreet() {
@@ -131,8 +155,8 @@ void TMainWindow::FitLogToSize(int outerWidth, int outerHeight) {
   const QSize frame = OuterSize() - size();
   const TWindowSize log =
       LogSizeFor({outerWidth, outerHeight}, {outerWidth - frame.width(), outerHeight - frame.height()});
-  Log->resize(log.Width, log.Height);
-  AboutPanel->resize(Log->size());
+  FLog->resize(log.Width, log.Height);
+  FAboutPanel->resize(FLog->size());
 }
 
 void TMainWindow::InspectPressed(const TMouseDown& press) {
@@ -146,23 +170,23 @@ void TMainWindow::ConvertPressed(const TMouseDown&) { Commands().Convert(); }
 void TMainWindow::MaxSizePressed(const TMouseDown& press) {
   const std::string next =
       NextMaxSize(MaxSizeCaption(), press.Held(Qt::LeftButton), press.Held(Qt::RightButton));
-  MaxSizeButton->setText(QString::fromStdString(next));
+  FMaxSizeButton->setText(QString::fromStdString(next));
 }
 
 void TMainWindow::ImagesPressed(const TMouseDown&) { Commands().SaveImages(); }
 
 void TMainWindow::AboutPressed(const TMouseDown&) {
-  const bool show = AboutPanel->isHidden();
-  AboutPanel->setVisible(show);
+  const bool show = FAboutPanel->isHidden();
+  FAboutPanel->setVisible(show);
   if (show) {
-    AboutPanel->setGeometry(Log->geometry());
-    AboutPanel->raise();
+    FAboutPanel->setGeometry(FLog->geometry());
+    FAboutPanel->raise();
   }
 }
 
 void TMainWindow::MeshPressed(const TMouseDown&) { Commands().ConvertMesh(); }
 
-void TMainWindow::AboutPanelDoubleClicked() { AboutPanel->hide(); }
+void TMainWindow::AboutPanelDoubleClicked() { FAboutPanel->hide(); }
 
 void TMainWindow::Guarded(const std::function<void()>& handler) {
   try {
@@ -178,17 +202,17 @@ TWindowCommands TMainWindow::Commands() {
   return TWindowCommands(*this, FWriter);
 }
 
-void TMainWindow::AddLogLine(const std::string& line) { Log->AddLine(QString::fromStdString(line)); }
+void TMainWindow::AddLogLine(const std::string& line) { FLog->AddLine(QString::fromStdString(line)); }
 
-void TMainWindow::ClearLog() { Log->Clear(); }
+void TMainWindow::ClearLog() { FLog->Clear(); }
 
-bool TMainWindow::ExecuteOpenDialog() { return FEnvironment.FileDialog(OpenDialog1); }
+bool TMainWindow::ExecuteOpenDialog() { return FEnvironment.FileDialog(FOpenDialog); }
 
 bool TMainWindow::ExecutePrivateDialog(TOpenDialogState& dialog) { return FEnvironment.FileDialog(dialog); }
 
 void TMainWindow::ShowMessage(const std::string& text) { FEnvironment.MessageBox(QString::fromStdString(text)); }
 
-std::string TMainWindow::MaxSizeCaption() { return MaxSizeButton->text().toStdString(); }
+std::string TMainWindow::MaxSizeCaption() { return FMaxSizeButton->text().toStdString(); }
 
 bool TMainWindow::DeveloperMode() { return DeveloperMarkerExists(FEnvironment.MarkerPath); }
 

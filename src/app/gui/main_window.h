@@ -30,15 +30,16 @@ class TMainWindow : public QWidget, public TWindowServices {
   // Lays out the controls and runs FitToScreenAndGreet.
   explicit TMainWindow(TMainWindowEnvironment environment = {});
 
-  TTextPanel* Log;
-  TPressButton* InspectButton;
-  TPressButton* DiskButton;
-  TPressButton* ConvertButton;
-  TPressButton* MaxSizeButton;
-  TTextPanel* AboutPanel;
-  TPressButton* AboutButton;
-  TPressButton* ImagesButton;
-  TPressButton* MeshButton;
+  // The controls.
+  TTextPanel* Log() const { return FLog; }
+  TTextPanel* AboutPanel() const { return FAboutPanel; }
+  TPressButton* InspectButton() const { return FInspectButton; }
+  TPressButton* ConvertButton() const { return FConvertButton; }
+  TPressButton* MaxSizeButton() const { return FMaxSizeButton; }
+  TPressButton* ImagesButton() const { return FImagesButton; }
+  TPressButton* MeshButton() const { return FMeshButton; }
+  TPressButton* DiskButton() const { return FDiskButton; }
+  TPressButton* AboutButton() const { return FAboutButton; }
 
   // Handlers.
   void FitToScreenAndGreet();
@@ -59,7 +60,7 @@ class TMainWindow : public QWidget, public TWindowServices {
   // TWindowServices.
   void AddLogLine(const std::string& line) override;
   void ClearLog() override;
-  TOpenDialogState& OpenDialog() override { return OpenDialog1; }
+  TOpenDialogState& OpenDialog() override { return FOpenDialog; }
   bool ExecuteOpenDialog() override;
   bool ExecutePrivateDialog(TOpenDialogState& dialog) override;
   void ShowMessage(const std::string& text) override;
@@ -70,23 +71,37 @@ class TMainWindow : public QWidget, public TWindowServices {
   std::string GetCaption() override;
   void SetCaption(const std::string& caption) override;
 
-  TOpenDialogState OpenDialog1;
-
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void CreateControls();
+  void BindHandlers();
+  // The smallest size keeps every button whole and a few lines of the log.
+  void SetMinimumSizeForControls();
   // Sets the outer size the way a user's resize would, through FitLogToSize.
   void SetOuterSize(int width, int height);
   // Runs a handler as the application's default handler would: whatever it
-  // throws is shown in a message box and the window carries on.
+  // throws stops the command and is shown in a message box; the window
+  // carries on.
   void Guarded(const std::function<void()>& handler);
   TWindowCommands Commands();
 
   TMainWindowEnvironment FEnvironment;
   // The MAT-files of the commands are written through it.
   TMatWriter FWriter;
+  // The open dialog shared by the commands, kept between them.
+  TOpenDialogState FOpenDialog;
+
+  TTextPanel* FLog = nullptr;
+  TPressButton* FInspectButton = nullptr;
+  TPressButton* FDiskButton = nullptr;
+  TPressButton* FConvertButton = nullptr;
+  TPressButton* FMaxSizeButton = nullptr;
+  TTextPanel* FAboutPanel = nullptr;
+  TPressButton* FAboutButton = nullptr;
+  TPressButton* FImagesButton = nullptr;
+  TPressButton* FMeshButton = nullptr;
 };
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/gui/main_window.h"
+#include "platform/output_group.h"
 
 namespace quorvel {
 
@@ -29,6 +30,11 @@ int RunWindow(int argc, char** argv) {
                  "Try 'quorvel --help' for the usage.\n";
     return 2;
   }
+  // The window is a module with its own copy of the platform layer: the
+  // window's conversions note their temporary files in this copy's table, so
+  // the handler that removes them on SIGINT, SIGTERM and SIGHUP is the one
+  // installed from here, in place of the program's, which sees another table.
+  RemoveOutputsOnSignals();
   QApplication application(argc, argv);
   QApplication::setApplicationName("quorvel");
   TMainWindow window;
