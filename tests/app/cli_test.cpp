@@ -86,18 +86,28 @@ TEST(CommandLineTest, AnExistingFileInPlaceOfTheCommandGetsAHint) {
   TTempDir temp;
   WriteSmallRecording(temp.File("run1.fif"));
   WriteSmallRecording(temp.File("my run.fif"));
-  const TRun run = RunQuorvel({temp.File("run1.fif"), temp.File("my run.fif")});
+  WriteSmallRecording(temp.File("it's.fif"));
+  const TRun run = RunQuorvel({temp.File("run1.fif"), temp.File("my run.fif"), temp.File("it's.fif")});
   EXPECT_EQ(run.Status, 2);
-  EXPECT_NE(run.Err.find("unknown command " + temp.File("run1.fif")), std::string::npos) << run.Err;
-  EXPECT_NE(run.Err.find("did you mean: quorvel convert " + temp.File("run1.fif") + " '" + temp.File("my run.fif") +
-                         "'?\n"),
-            std::string::npos)
-      << run.Err;
+  EXPECT_EQ(run.Err, "quorvel: unknown command " + temp.File("run1.fif") + "\n" + "did you mean: quorvel convert " +
+                         temp.File("run1.fif") + " '" + temp.File("my run.fif") + "' '" + temp.File("it") + "'\\''s.fif'?\n");
   EXPECT_EQ(run.Out, "");
   EXPECT_FALSE(std::filesystem::exists(temp.File("run1.mat")));
   const TRun missing = RunQuorvel({temp.File("none.fif")});
   EXPECT_EQ(missing.Status, 2);
   EXPECT_EQ(missing.Err.find("did you mean"), std::string::npos) << missing.Err;
+  // A name that begins with "-" is given so that it is no option: the hint
+  // itself must work.
+  const std::string here = std::filesystem::current_path();
+  std::filesystem::current_path(temp.Path());
+  const TRun dash = RunQuorvel({"-v.fif"});
+  WriteSmallRecording(temp.File("-v.fif"));
+  const TRun hinted = RunQuorvel({"-v.fif"});
+  const TRun followed = RunQuorvel({"convert", "./-v.fif"});
+  std::filesystem::current_path(here);
+  EXPECT_EQ(dash.Err.find("did you mean"), std::string::npos) << dash.Err;
+  EXPECT_EQ(hinted.Err, "quorvel: unknown command -v.fif\ndid you mean: quorvel convert ./-v.fif?\n");
+  EXPECT_EQ(followed.Status, 0) << followed.Err;
 }
 
 // Each command says what it did not do, with the refusing code's reason.

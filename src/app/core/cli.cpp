@@ -10,6 +10,7 @@
 
 #include "app/core/cli_commands.h"
 #include "app/core/main_window_rules.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
@@ -36,14 +37,18 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
+// A file name as a command line takes it: one that begins with "-" would be
+// an option, so it is given as "./-name".
+std::string FileWord(const std::string& name) { return ShellWord(name.starts_with("-") ? "./" + name : name); }
+
 // An unknown command; when it names an existing file, the convert command
 // was most likely meant.
 int UnknownCommand(TCommandLine& line, const std::string& name) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(name, ec)) return UsageError(line, "unknown command " + name);
-  std::string suggestion = "quorvel convert " + ShellWord(name);
-  for (const std::string& word : line.Args) suggestion += " " + ShellWord(word);
-  line.Err << "quorvel: unknown command " << name << "\n"
+  if (!std::filesystem::is_regular_file(name, ec)) return UsageError(line, "unknown command " + ShownPath(name));
+  std::string suggestion = "quorvel convert " + FileWord(name);
+  for (const std::string& word : line.Args) suggestion += " " + FileWord(word);
+  line.Err << "quorvel: unknown command " << ShownPath(name) << "\n"
            << "did you mean: " << suggestion << "?\n";
   return kExitUsage;
 }

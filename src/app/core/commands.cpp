@@ -49,7 +49,7 @@ TRunSettings WindowSettings(TWindowServices& window) {
 }
 
 void TWindowCommands::NameFailure(const std::string& path, const std::string& notDone, const TOutcome& outcome) {
-  if (outcome.Failed) FWindow.AddLogLine(NotDoneLine(FileNameOf(path), notDone, outcome.Reason));
+  if (outcome.Failed) FWindow.AddLogLine(NotDoneLine(ShownPath(FileNameOf(path)), notDone, outcome.Reason));
 }
 
 bool TWindowCommands::ChooseMesh(std::string& path) {
