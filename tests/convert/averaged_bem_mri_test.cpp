@@ -180,6 +180,26 @@ TEST(AveragedResponses, SingleFormTakesTimeFromTheFirstTime) {
   for (int j = 0; j < 601; ++j) EXPECT_NEAR(At(ave, j, 2), j - 100.0, 1e-4) << "time of sample " << j;
 }
 
+// A channel's factor (unit factor x calibration, x 100 in tesla) is a single,
+// as averages converted before have it: 1e6 x 0.1f is 100000 exactly in
+// single precision, 100000.0015 in double.
+TEST(AveragedResponses, FactorIsTheSinglePrecisionProduct) {
+  TFiffBuilder b;
+  b.NChan(2).SFreq(1000).Int(kind::AveSamples, 2).Float(kind::FirstTime, 0.0f);
+  b.ChannelInfo(1, chkind::Eeg, 1, 0.1f, 0, "EEG 1").ChannelInfo(2, chkind::Meg, 1, 0.3f, coil::Magnetometer, "MAG");
+  b.Tag(kind::AveData, fifftype::Float, Singles({3.0f, -1.0f}));
+  b.Tag(kind::AveData, fifftype::Float, Singles({2.0f, 1.0f}));
+  const auto vars = Convert(b).Vars;
+  const TMatVar& ave = Only(vars, "ave_0001");
+  ASSERT_EQ(ave.Dims, (TDims{2, 3}));
+  const double eeg = static_cast<double>(1e6f * 0.1f);
+  const double mag = static_cast<double>(1e13f * 0.3f * 100.0f);
+  EXPECT_EQ(eeg, 100000.0);
+  EXPECT_EQ(At(ave, 0, 0), 3.0 * eeg);
+  EXPECT_EQ(At(ave, 1, 0), -1.0 * eeg);
+  EXPECT_EQ(At(ave, 0, 1), 2.0 * mag);
+}
+
 TEST(AveragedResponses, HpiLimitBeforePerChannelDataEndsThem) {
   TFiffBuilder b;
   b.NChan(1).SFreq(1000).ChannelInfo(1, chkind::Stim, 1, 1, 0, "STI");
