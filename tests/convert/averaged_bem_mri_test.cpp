@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "raw_fixture.h"
 #include "support/expect_throw.h"
+#include "support/observed_output.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -21,29 +22,6 @@ namespace {
 
 using namespace test;
 using TDims = std::vector<size_t>;
-
-// Writes real files and records what it was asked to do.
-class TRecordingOutput : public TOutputSink {
- public:
-  int Creates = 0;
-  std::vector<size_t> Writes;
-
-  void Create(const std::string& path) override {
-    ++Creates;
-    FFile.Create(path);
-  }
-  void Write(const void* src, size_t n) override {
-    Writes.push_back(n);
-    FFile.Write(src, n);
-  }
-  void Commit() override { FFile.Commit(); }
-  void Abort() noexcept override { FFile.Abort(); }
-  bool IsOpen() const override { return FFile.IsOpen(); }
-  const std::string& Path() const override { return FFile.Path(); }
-
- private:
-  TOutputFile FFile;
-};
 
 // A converted file: its variables, and what the output sink saw.
 struct TConverted {
@@ -56,14 +34,13 @@ TConverted Convert(const TFiffBuilder& b) {
   b.WriteTo(dir.File("run.fif"));
   TFiff fiff;
   if (!fiff.LoadFile(dir.File("run.fif"))) throw std::runtime_error("fixture is not FIFF");
-  auto sink = std::make_unique<TRecordingOutput>();
-  TRecordingOutput& recorded = *sink;
-  TMatWriter form2(std::move(sink));
+  std::vector<size_t> writes;
+  TMatWriter form2(std::make_unique<TRecordingOutput>(writes));
   TScriptedWindow window;
   const auto written = RunConversion(fiff, 300000000, form2, window);
   EXPECT_EQ(written.size(), 1u);
   EXPECT_TRUE(ElementsFillFile(written.at(0)));
-  return {ReadMatFile(written.at(0)), recorded.Writes};
+  return {ReadMatFile(written.at(0)), writes};
 }
 
 // The one variable of that name (not copied: some are large).
@@ -460,14 +437,13 @@ TEST(Refusal, AveragedAndBemDataThatCannotBeStoredLeaveNoFile) {
     b.WriteTo(dir.File("run.fif"));
     TFiff fiff;
     ASSERT_TRUE(fiff.LoadFile(dir.File("run.fif"))) << c.Name;
-    auto sink = std::make_unique<TRecordingOutput>();
-    const TRecordingOutput& recorded = *sink;
-    TMatWriter form2(std::move(sink));
+    int creates = 0;
+    TMatWriter form2(std::make_unique<TObservedOutput>([&creates](const std::string&) { ++creates; }, nullptr));
     TScriptedWindow window;
     EXPECT_THROW_MSG(RunConversion(fiff, 1, form2, window), TFormatError,
                      "cannot convert " + dir.File("run.fif") + ": " + c.Message)
         << c.Name;
-    EXPECT_EQ(recorded.Creates, 0) << c.Name;
+    EXPECT_EQ(creates, 0) << c.Name;
     EXPECT_EQ(ListFolder(dir.Path()), "run.fif") << c.Name;
   }
 }

@@ -17,6 +17,7 @@
 #include "raw_fixture.h"
 #include "support/expect_throw.h"
 #include "support/failing_output.h"
+#include "support/observed_output.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -121,27 +122,6 @@ TEST(WriteFailure, FolderThatCannotBeWrittenIntoIsNamed) {
   EXPECT_EQ(ListFolder(dir.Path()), "");
 }
 
-// A real output file whose second write stops the process by a signal, as a
-// user's Ctrl+C or a kill would in the middle of a conversion.
-class TKilledOutput : public TOutputSink {
- public:
-  explicit TKilledOutput(int signal) : FSignal(signal) {}
-  void Create(const std::string& path) override { FFile.Create(path); }
-  void Write(const void* src, size_t n) override {
-    if (++FWrites == 2) raise(FSignal);
-    FFile.Write(src, n);
-  }
-  void Commit() override { FFile.Commit(); }
-  void Abort() noexcept override { FFile.Abort(); }
-  bool IsOpen() const override { return FFile.IsOpen(); }
-  const std::string& Path() const override { return FFile.Path(); }
-
- private:
-  TOutputFile FFile;
-  int FSignal;
-  int FWrites = 0;
-};
-
 TEST(WriteFailure, AKilledConversionLeavesNoTemporaryFile) {
   for (const int signal : {SIGINT, SIGTERM}) {
     TTempDir dir;
@@ -152,7 +132,12 @@ TEST(WriteFailure, AKilledConversionLeavesNoTemporaryFile) {
       RemoveOutputsOnSignals();
       TFiff fiff;
       fiff.LoadFile(dir.File("run1.fif"));
-      TMatWriter form2(std::make_unique<TKilledOutput>(signal));
+      // The second write stops the process by a signal, as a user's Ctrl+C
+      // or a kill would in the middle of a conversion.
+      int writes = 0;
+      TMatWriter form2(std::make_unique<TObservedOutput>(nullptr, [&writes, signal](size_t) {
+        if (++writes == 2) raise(signal);
+      }));
       TScriptedWindow window;
       RunConversion(fiff, 300000000, form2, window);
       _exit(0);
