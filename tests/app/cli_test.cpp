@@ -216,7 +216,8 @@ TEST(CommandLineTest, ConvertFromDiskWritesNumberedFilesAndItsLine) {
   EXPECT_EQ(ListFolder(temp.Path()), "big.fif big_01.mat small.fif small.mat");
   // Into an output folder, under the same names.
   std::filesystem::create_directory(temp.File("out"));
-  const TRun into = RunQuorvel({"convert", "--from-disk", "-o", temp.File("out"), temp.File("big.fif"), temp.File("small.fif")});
+  const TRun into =
+      RunQuorvel({"convert", "--from-disk", "-o", temp.File("out"), temp.File("big.fif"), temp.File("small.fif")});
   EXPECT_EQ(into.Status, 0) << into.Err;
   EXPECT_EQ(ListFolder(temp.File("out")), "big_01.mat small.mat");
   EXPECT_EQ(ReadMatFile(temp.File("out/big_01.mat")).size(), ReadMatFile(temp.File("big_01.mat")).size());

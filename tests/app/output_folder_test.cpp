@@ -130,7 +130,8 @@ TEST(OutputFolderTest, OfTwoRecordingsOfOneNameTheSecondIsRefusedNamingTheFirst)
   test::WriteSmallRecording(dir.In("a/rest.fif"));
   test::WriteSmallRecording(dir.In("b/rest.fif"));
   WriteText(dir.In("b/head.mesh"), kMesh);
-  const TRun run = RunQuorvel({"convert", "-o", dir.Out, dir.In("a/rest.fif"), dir.In("b/rest.fif"), dir.In("b/head.mesh")});
+  const TRun run =
+      RunQuorvel({"convert", "-o", dir.Out, dir.In("a/rest.fif"), dir.In("b/rest.fif"), dir.In("b/head.mesh")});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "quorvel: " + dir.In("b/rest.fif") + ": not converted (its output " + dir.At("rest.mat") +
                          " is already written from " + dir.In("a/rest.fif") + " in this run)\n");
@@ -192,8 +193,9 @@ TEST(OutputFolderTest, EveryMatFileOfOneRunCarriesTheSameRunIdentifierAndAnother
   const std::vector<std::string> outputs = {dir.At("run1.mat"), dir.At("sub1.mat"), dir.At("head_mesh.mat")};
   std::vector<std::string> runs;
   for (int run = 0; run < 2; ++run) {
-    ASSERT_EQ(RunQuorvel({"convert", "-o", dir.Out, dir.In("run1.fif"), dir.In("sub1.bdip"), dir.In("head.mesh")}).Status,
-              0);
+    const TRun converted =
+        RunQuorvel({"convert", "-o", dir.Out, dir.In("run1.fif"), dir.In("sub1.bdip"), dir.In("head.mesh")});
+    ASSERT_EQ(converted.Status, 0) << converted.Err;
     runs.push_back(RunIdentifierOf(outputs[0]));
     for (const std::string& output : outputs) EXPECT_EQ(RunIdentifierOf(output), runs.back()) << output;
   }
