@@ -35,8 +35,7 @@ fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.p
 std::set<std::string> FilesIn(const fs::path& folder) {
   std::set<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_regular_file(ec)) names.insert(it->path().filename().string());
   }
   return names;
