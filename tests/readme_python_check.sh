@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the README's Python examples as printed and checks what they give: the
 # first on one converted recording (raw sample times calibration factor), the
-# second on the same recording split into numbered parts (the same values,
-# joined in order) and on more than a hundred parts (joined by their numbers,
-# not by the text of their names).
+# second, the join recipe, on the same recording split into numbered parts (the
+# same values, joined in order), on more than a hundred parts (joined by their
+# numbers, not by the text of their names), and on parts it must refuse: a part
+# left by an earlier conversion with another maximum size, a missing part.
 set -euo pipefail
 quorvel="$1"; fiffgen="$2"; readme="$3"
 dir=$(mktemp -d)
@@ -23,7 +24,14 @@ fi
 # 40 seconds of 311 channels: 24.9 MB, two parts at 20 MB.
 "$fiffgen" --seconds 40 --eeg 4 "$dir/run1.fif"
 "$quorvel" convert --max-size 20 "$dir/run1.fif" >/dev/null
-"$quorvel" convert "$dir/run1.fif" >/dev/null 2>&1
+# The parts of the first run stay beside the single file of the second, which
+# names them in a warning and exits with 1.
+status=0
+"$quorvel" convert "$dir/run1.fif" >/dev/null 2>"$dir/warning" || status=$?
+if [ "$status" != 1 ] || ! grep -q "run1_01.mat, .*run1_02.mat are from an earlier conversion" "$dir/warning"; then
+  echo "a conversion beside the parts of an earlier run: status $status, $(cat "$dir/warning")" >&2
+  exit 1
+fi
 mkdir "$dir/many"
 cd "$dir"
 /usr/bin/python3 - <<PY
@@ -51,6 +59,9 @@ os.chdir("many")
 for n in range(1, 121):
     name = "run1_%02d.mat" % n
     scipy.io.savemat(name, {"raw_data": np.array([[n]], dtype=np.int16), "CalXRnge": np.array([[2.0, 1000.0]])})
+    # The header text of one run, as the converter writes it.
+    with open(name, "r+b") as f:
+        f.write(b"MATLAB 5.0 MAT-file, Platform: PCWIN, Created on: Mon Jan 01 00:00:00 2024, run many".ljust(116))
 PY
 cd "$dir/many"
 /usr/bin/python3 - <<PY
@@ -58,4 +69,37 @@ $split
 assert raw[0].tolist() == list(range(1, 121)), raw[0].tolist()
 assert data[0].tolist() == [2.0 * n for n in range(1, 121)]
 print("README example, 120 parts in the order of their numbers: ok")
+PY
+
+# The join must refuse what is not one run's parts: it stops with its reason.
+refused() {
+  local says=$1
+  if /usr/bin/python3 -c "$split" 2>"$dir/refusal"; then
+    echo "README example, $2: the join was not refused" >&2
+    exit 1
+  fi
+  grep -q "$says" "$dir/refusal" || { echo "README example, $2: $(cat "$dir/refusal")" >&2; exit 1; }
+  echo "README example, $2: refused"
+}
+rm "$dir/many/run1_57.mat"
+refused "not numbered 1 to n" "part 57 of 120 missing"
+
+# 88 seconds of 311 channels, 54.7 MB: three parts at 20 MB, then two at 50 MB
+# beside the third of the first run, which the second names in a warning.
+mkdir "$dir/stale"
+cd "$dir/stale"
+"$fiffgen" --seconds 88 --eeg 4 run1.fif
+"$quorvel" convert --max-size 20 run1.fif >/dev/null
+status=0
+"$quorvel" convert --max-size 50 run1.fif >/dev/null 2>warning || status=$?
+if [ "$status" != 1 ] || [ "$(cat warning)" != "quorvel: warning: run1_03.mat is from an earlier conversion of run1.fif (this one did not write it)" ]; then
+  echo "--max-size 20, then 50: status $status, $(cat warning)" >&2
+  exit 1
+fi
+refused "the parts come from different runs" "a part of an earlier run beside two of a later one"
+rm run1_03.mat
+/usr/bin/python3 - <<PY
+$split
+assert files == ["run1_01.mat", "run1_02.mat"] and raw.shape == (311, 88000), (files, raw.shape)
+print("README example, the two parts of the later run: ok")
 PY

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "platform/error.h"
@@ -209,9 +210,30 @@ void TOutputScope::Commit() {
   FSink.Commit();
 }
 
+namespace {
+
+// The device and inode of an existing file (its name left empty), or nothing.
+std::optional<TFileKey> FileIdentity(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return TFileKey{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), {}};
+}
+
+}  // namespace
+
+void TOutputClaims::AddInput(const std::string& input) {
+  if (const auto identity = FileIdentity(input)) FInputs.try_emplace(*identity, input);
+}
+
 void TOutputClaims::Claim(const std::string& output, const std::string& input) {
   if (SameFile(output, input)) {
     throw TRefusedError("its output " + ShownPath(output) + " would replace the file itself");
+  }
+  if (const auto identity = FInputs.empty() ? std::nullopt : FileIdentity(output)) {
+    if (const auto other = FInputs.find(*identity); other != FInputs.end()) {
+      throw TRefusedError("its output " + ShownPath(output) + " would replace " + ShownPath(other->second) +
+                          ", an input of this run");
+    }
   }
   // The inputs are compared when they meet, not by what they were at the
   // first claim: an input replaced since (rewritten under its name) is still

@@ -97,12 +97,16 @@ class TOutputScope {
 // created. Outputs are told apart by their folder's device and inode and
 // their name, computed once per claim and looked up in a hash map, so a run
 // of thousands of outputs costs no more per output than a run of a few.
+// The inputs a run was given can be named before its first output, so that
+// no output replaces an input handled later in the run either.
 class TOutputClaims {
  public:
+  void AddInput(const std::string& input);
   void Claim(const std::string& output, const std::string& input);
 
  private:
   std::unordered_map<TFileKey, std::string, TFileKeyHash> FClaimed;  // the claiming input by the output's place
+  std::unordered_map<TFileKey, std::string, TFileKeyHash> FInputs;   // the inputs by their device and inode
 };
 
 // The most bytes any command writes for an input of inputBytes: four times

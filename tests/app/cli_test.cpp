@@ -159,7 +159,7 @@ TEST(CommandLineTest, OutputsOfAnEarlierRunAreNamedInAWarningOnStderr) {
   WriteSmallRecording(temp.File("rec.fif"));
   for (const char* name : {"rec_01.mat", "rec_02.mat"}) std::ofstream(temp.File(name)) << "old";
   const TRun run = RunQuorvel({"convert", temp.File("rec.fif")});
-  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "quorvel: warning: " + temp.File("rec_01.mat") + ", " + temp.File("rec_02.mat") +
                          " are from an earlier conversion of " + temp.File("rec.fif") +
                          " (this one did not write them)\n");
@@ -214,6 +214,13 @@ TEST(CommandLineTest, ConvertFromDiskWritesNumberedFilesAndItsLine) {
   EXPECT_NE(run.Out.find(temp.File("small.fif") + " (0.3kB) is loaded."), std::string::npos) << run.Out;
   EXPECT_EQ(run.Out.find("<<<<<< converted fiff"), std::string::npos) << run.Out;
   EXPECT_EQ(ListFolder(temp.Path()), "big.fif big_01.mat small.fif small.mat");
+  // Into an output folder, under the same names.
+  std::filesystem::create_directory(temp.File("out"));
+  const TRun into =
+      RunQuorvel({"convert", "--from-disk", "-o", temp.File("out"), temp.File("big.fif"), temp.File("small.fif")});
+  EXPECT_EQ(into.Status, 0) << into.Err;
+  EXPECT_EQ(ListFolder(temp.File("out")), "big_01.mat small.mat");
+  EXPECT_EQ(ReadMatFile(temp.File("out/big_01.mat")).size(), ReadMatFile(temp.File("big_01.mat")).size());
 }
 
 TEST(CommandLineTest, NoUsableFileConvertsNothing) {

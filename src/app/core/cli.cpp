@@ -63,7 +63,7 @@ void PrintUsage(std::ostream& out) {
          "       quorvel --help | --version\n"
          "\n"
          "The log goes to standard output, progress to standard error on a terminal.\n"
-         "Exit status: 0 all done, 1 some file could not be used, 2 usage error.\n";
+         "Exit status: 0 all done, 1 some file could not be used or gave a warning, 2 usage error.\n";
 }
 
 }  // namespace

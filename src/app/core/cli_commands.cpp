@@ -42,12 +42,14 @@ const TOptionSpec* FindOption(const TCommandSpec& command, const std::string& na
   return nullptr;
 }
 
-// The run's settings from the options: the maximum output size and the
-// output folder, which must be a folder we may write into, checked before
-// any file is read.
-bool RunSettings(TCommandLine& line, const TGivenOptions& options, TRunSettings& settings, int& status) {
+// The run's settings from the options and the files: the maximum output
+// size, the inputs, and the output folder, which must be a folder we may
+// write into, checked before any file is read.
+bool RunSettings(TCommandLine& line, const TGivenOptions& options, const std::vector<std::string>& files,
+                 TRunSettings& settings, int& status) {
   settings.MaxBytes = MaxOutputBytes(std::stoi(options.Value("--max-size", std::to_string(kDefaultMaxOutputSize))));
   settings.OutputFolder = options.Value("--output-dir", "");
+  settings.Inputs = files;
   if (settings.OutputFolder.empty()) return true;
   std::error_code ec;
   std::string why;
@@ -78,7 +80,7 @@ void ClosingList(TCommandOutput& output, const std::vector<std::string>& files, 
 
 int RunConvert(TCommandLine& line, const TGivenOptions& options, const std::vector<std::string>& files) {
   TRunSettings settings;
-  if (int status = 0; !RunSettings(line, options, settings, status)) return status;
+  if (int status = 0; !RunSettings(line, options, files, settings, status)) return status;
   const bool from_disk = options.Has("--from-disk");
   TConsoleOutput output(line.Out, line.Err, line.ErrIsTerminal);
   TMatWriter writer;
@@ -101,7 +103,7 @@ template <TOutcome (TFileCommands::*Work)(const std::string&)>
 int RunEach(TCommandLine& line, const TGivenOptions& options, const std::vector<std::string>& files,
             const char* notDone, bool progress) {
   TRunSettings settings;
-  if (int status = 0; !RunSettings(line, options, settings, status)) return status;
+  if (int status = 0; !RunSettings(line, options, files, settings, status)) return status;
   TConsoleOutput output(line.Out, line.Err, progress && line.ErrIsTerminal);
   TMatWriter writer;
   TFileCommands commands(output, writer, settings);
@@ -255,6 +257,9 @@ int ParseArgs(TCommandLine& line, const TCommandSpec& command, TGivenOptions& op
 int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const TNotDone& notDone,
                 const TFileWork& work, std::vector<TOutcome>* outcomes) {
   int status = kExitOk;
+  // Each line goes out in one piece, so that the lines of processes that
+  // share one log are never cut into each other's.
+  const auto say = [&line](const std::string& text) { line.Err << "quorvel: " + text + "\n" << std::flush; };
   for (const std::string& path : files) {
     const std::string shown = ShownPath(path);
     TOutcome outcome = OutcomeOf([&] { return work(path); });
@@ -263,19 +268,17 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
     if (outcome.Failed) {
       // Our errors name their file; anything else is given its file here.
       const std::string& message = outcome.Reason;
-      line.Err << "quorvel: " << (message.find(shown) == std::string::npos ? shown + ": " : "") << message << "\n";
+      say((message.find(shown) == std::string::npos ? shown + ": " : "") + message);
     } else if (!outcome.Done) {
-      line.Err << "quorvel: " << NotDoneLine(shown, notDone(path), outcome.Reason) << "\n";
+      say(NotDoneLine(shown, notDone(path), outcome.Reason));
     }
-    for (const std::string& warning : outcome.Warnings) line.Err << "quorvel: " << WarningLine(warning) << "\n";
-    for (const std::string& note : outcome.Notes) line.Err << "quorvel: " << NoteLine(note) << "\n";
-    if (!outcome.Done || !outcome.Warnings.empty()) status = kExitFailed;
+    for (const std::string& warning : outcome.Warnings) say(WarningLine(warning));
+    for (const std::string& note : outcome.Notes) say(NoteLine(note));
     if (line.Verbose) {
-      for (const std::string& output : outcome.Outputs) {
-        line.Err << "quorvel: " << shown << ": wrote " << ShownPath(output) << "\n";
-      }
+      for (const std::string& output : outcome.Outputs) say(shown + ": wrote " + ShownPath(output));
     }
-    if (!outcome.Stale.empty()) line.Err << "quorvel: " << WarningLine(StaleOutputsWarning(path, outcome.Stale)) << "\n";
+    if (!outcome.Stale.empty()) say(WarningLine(StaleOutputsWarning(path, outcome.Stale)));
+    if (!outcome.Done || !outcome.Warnings.empty() || !outcome.Stale.empty()) status = kExitFailed;
     if (outcomes != nullptr) outcomes->push_back(std::move(outcome));
   }
   return status;

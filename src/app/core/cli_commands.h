@@ -15,7 +15,7 @@ namespace quorvel {
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // some file could not be used
+inline constexpr int kExitFailed = 1;  // some file could not be used or gave a warning
 inline constexpr int kExitUsage = 2;
 
 struct TCommandLine {
@@ -77,11 +77,10 @@ int ParseArgs(TCommandLine& line, const TCommandSpec& command, TGivenOptions& op
 // Runs one file's work for each file in turn. A refused file is named on
 // stderr with what was not done and why ("PATH: not converted (REASON)"), an
 // error by its message, and each warning of a file that was done follows
-// "warning: "; any of them makes the status kExitFailed, and the other files are
-// still handled. Outputs of an earlier run left beside a file's outputs are
-// named in a warning too, which changes no status; with Verbose, each file
-// written is named ("PATH: wrote OUTPUT"). Returns the status and the outcome
-// of each file.
+// "warning: ", and so are outputs of an earlier run left beside a file's
+// outputs; any of them makes the status kExitFailed, and the other files are
+// still handled. With Verbose, each file written is named ("PATH: wrote
+// OUTPUT"). Returns the status and the outcome of each file.
 using TFileWork = std::function<TOutcome(const std::string& path)>;
 using TNotDone = std::function<std::string(const std::string& path)>;
 int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const TNotDone& notDone,

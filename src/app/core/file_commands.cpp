@@ -1,5 +1,11 @@
 #include "app/core/file_commands.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <random>
+
 #include "app/core/stale_outputs.h"
 #include "fiff/disk_tags.h"
 #include "fiff/recording_index.h"
@@ -63,6 +69,23 @@ TOutcome OutcomeOf(const std::function<TOutcome()>& work) {
 std::string WarningLine(const std::string& warning) { return "warning: " + warning; }
 
 std::string NoteLine(const std::string& note) { return "note: " + note; }
+
+std::string NewRunIdentifier() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char time_text[32];
+  std::strftime(time_text, sizeof time_text, "%Y%m%dT%H%M%S", &utc);
+  char random_text[16];
+  std::snprintf(random_text, sizeof random_text, "%08x", static_cast<unsigned>(std::random_device{}()));
+  return std::string(time_text) + "-" + std::to_string(getpid()) + "-" + random_text;
+}
+
+TFileCommands::TFileCommands(TCommandOutput& output, TMatWriter& writer, TRunSettings settings)
+    : FOutput(output), FWriter(writer), FSettings(std::move(settings)) {
+  FWriter.RunIdentifier = NewRunIdentifier();
+  for (const std::string& input : FSettings.Inputs) FClaims.AddInput(input);
+}
 
 TOutcome TFileCommands::CompletedWithWarnings(std::vector<std::string> outputs, std::vector<std::string> warnings) {
   for (const std::string& warning : warnings) FOutput.AddLogLine(WarningLine(warning));

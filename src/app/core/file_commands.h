@@ -64,7 +64,14 @@ struct TRunSettings {
   int64_t MaxBytes = MaxOutputBytes(kDefaultMaxOutputSize);
   // The folder outputs go into; empty: beside their input.
   std::string OutputFolder;
+  // Every file the run was given, when they are known at its start: no
+  // output may replace one of them, even one handled later.
+  std::vector<std::string> Inputs;
 };
+
+// A run identifier no other run shares: the UTC time, the process id and
+// four random bytes, "20240105T093015-4711-9f3a1c7e".
+std::string NewRunIdentifier();
 
 class TFileCommands {
  public:
@@ -72,8 +79,10 @@ class TFileCommands {
   // smaller ones the ordinary way.
   static constexpr int64_t kFromDiskSize = 300000000;
 
-  TFileCommands(TCommandOutput& output, TMatWriter& writer, TRunSettings settings = {})
-      : FOutput(output), FWriter(writer), FSettings(std::move(settings)) {}
+  // One run: every MAT-file written through these commands carries the same
+  // new run identifier in its header, so that the parts of one conversion
+  // can be told from those of another.
+  TFileCommands(TCommandOutput& output, TMatWriter& writer, TRunSettings settings = {});
 
   // The convert command's handling of one file, by its kind.
   TOutcome Convert(const std::string& path);

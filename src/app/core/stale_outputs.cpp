@@ -28,12 +28,14 @@ int PartNumber(const std::string& text) {
   return number >= 1 && FormatFloat("00", number) == text ? number : 0;
 }
 
+// The folder a path's parent part names: "." for a bare name.
+fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+
 // The bare names of the regular files in folder.
 std::set<std::string> FilesIn(const fs::path& folder) {
   std::set<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_regular_file(ec)) names.insert(it->path().filename().string());
   }
   return names;
@@ -72,7 +74,13 @@ std::vector<std::string> StaleOutputs(const std::string& input, const std::vecto
 
   std::set<std::string> ours;
   for (const std::string& path : written) ours.insert(fs::path(path).filename().string());
-  const std::set<std::string> names = FilesIn(folder);
+  const std::set<std::string> names = FilesIn(FolderOf(first));
+  // Written into an output folder, an output's own input lies in the folder
+  // of the converted file, not beside the output.
+  const fs::path input_folder = FolderOf(input);
+  std::error_code ec;
+  const bool elsewhere = !fs::equivalent(input_folder, FolderOf(first), ec);
+  const std::set<std::string> input_names = elsewhere ? FilesIn(input_folder) : std::set<std::string>{};
   std::vector<std::pair<int, std::string>> stale;  // (part number, 0 for none; name)
   for (const std::string& name : names) {
     if (ours.contains(name) || !name.starts_with(base) || !name.ends_with(kMat)) continue;
@@ -81,7 +89,8 @@ std::vector<std::string> StaleOutputs(const std::string& input, const std::vecto
     if (!middle.empty()) {
       if (middle[0] != '_' || (number = PartNumber(middle.substr(1))) == 0) continue;
     }
-    if (HasOwnInput(names, name.substr(0, name.size() - kMat.size()), input_name)) continue;
+    const std::string stem = name.substr(0, name.size() - kMat.size());
+    if (HasOwnInput(names, stem, input_name) || HasOwnInput(input_names, stem, input_name)) continue;
     stale.emplace_back(number, name);
   }
   std::sort(stale.begin(), stale.end());

@@ -12,8 +12,9 @@ namespace quorvel {
 // The files in the folder of written's files that the same naming rule gives
 // (base + ".mat", base + "_01.mat", "_02.mat", ..., "_100.mat", ...) and that
 // this run did not write, in name order. A name that is also the output of
-// another input file in the folder (rec_03.mat beside rec_03.fif) is not
-// counted. input is the converted file; written the files just written.
+// another input file (rec_03.mat for a rec_03.fif beside it, or beside the
+// converted file when the outputs went into another folder) is not counted.
+// input is the converted file; written the files just written.
 std::vector<std::string> StaleOutputs(const std::string& input, const std::vector<std::string>& written);
 
 // The warning about them: "A, B are from an earlier conversion of INPUT (this
