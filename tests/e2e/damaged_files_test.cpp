@@ -190,6 +190,21 @@ void WritePadded(TFiffBuilder b, const std::string& path, int64_t total) {
   fs::resize_file(path, static_cast<uintmax_t>(total));
 }
 
+// Appends a data buffer of `samples` 16-bit samples to out, written a piece
+// at a time: a fixture of many megabytes held whole would stay in the memory
+// of this process (a sanitizer keeps freed memory a while), where the
+// programs started after it would count it in their peak (a forked child's
+// peak includes what it shared before exec).
+void AppendShortBuffer(std::ofstream& out, int64_t samples) {
+  std::vector<uint8_t> header;
+  for (int32_t v : {300, 2, static_cast<int32_t>(2 * samples), 0}) TFiffBuilder::PutBE32(header, static_cast<uint32_t>(v));
+  out.write(reinterpret_cast<const char*>(header.data()), 16);
+  const std::vector<char> piece(65536, 1);
+  for (int64_t left = 2 * samples; left > 0; left -= static_cast<int64_t>(piece.size())) {
+    out.write(piece.data(), static_cast<std::streamsize>(std::min<int64_t>(left, static_cast<int64_t>(piece.size()))));
+  }
+}
+
 // One channel in ten data buffers of samples 0 to 19, two each; the third
 // buffer's kind word (at byte 116) damaged from 300 to 16,777,516, a bit
 // flipped. Padded to padTo bytes when given.
@@ -635,11 +650,11 @@ const std::vector<TCase>& Cases() {
        }},
       {.Name = "the disk filling on the second part",
        .Make = [](const std::string& f) {
-         TFiffBuilder b;
-         b.NChan(1).SFreq(1000.0f);
-         for (int k = 0; k < 20; ++k) b.ShortBuffer(std::vector<int16_t>(524288, 1));
-         b.ShortBuffer(std::vector<int16_t>(15000000, 2)).ShortBuffer({3});
-         b.WriteTo(f + "/rec.fif");
+         TFiffBuilder().NChan(1).SFreq(1000.0f).WriteTo(f + "/rec.fif");
+         std::ofstream out(f + "/rec.fif", std::ios::binary | std::ios::app);
+         for (int k = 0; k < 20; ++k) AppendShortBuffer(out, 524288);
+         AppendShortBuffer(out, 15000000);
+         AppendShortBuffer(out, 1);
        },
        .Args = {"convert", "--max-size", "20", "rec.fif"},
        .Status = 1,
