@@ -1,7 +1,7 @@
 // A FIFF file walked straight from disk and converted into numbered MAT-files,
-// split at a tiny maximum size or not, by the input's length. Every MAT-file
-// written must be sound, no temporary file may stay, and the progress must
-// be ended.
+// split at a tiny maximum size or not, by the input's length. The outputs
+// must keep within four times the input and 1 MiB, every MAT-file written
+// must be sound, no temporary file may stay, and the progress must be ended.
 #include "convert/conversion.h"
 #include "fiff/disk_tags.h"
 #include "fuzz_support.h"
@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const TError&) {
   }
   if (output.Showing) fuzz::Fail("the progress was not ended");
-  fuzz::CheckOutputs(folder, "input.fif");
+  fuzz::CheckOutputs(folder, "input.fif", size);
   return 0;
 }

@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!outcome.Done) fuzz::CheckNothingLeft(folder, "input.bdip");
   } catch (const TError&) {
   }
-  fuzz::CheckOutputs(folder, "input.bdip");
-  fuzz::CheckOutputBound(folder, "input.bdip", size);
+  fuzz::CheckOutputs(folder, "input.bdip", size);
   return 0;
 }

@@ -1,7 +1,7 @@
 // A FIFF file converted into MAT-files: in one file, or split into numbered
-// files at a tiny maximum size, chosen by the input's length. Every MAT-file
-// written must be sound, no temporary file may stay, and the progress must
-// be ended.
+// files at a tiny maximum size, chosen by the input's length. The outputs
+// must keep within four times the input and 1 MiB, every MAT-file written
+// must be sound, no temporary file may stay, and the progress must be ended.
 #include "convert/conversion.h"
 #include "fiff/fiff.h"
 #include "fuzz_support.h"
@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A file refused with a message is a right answer; what it wrote is checked.
   }
   if (output.Showing) fuzz::Fail("the progress was not ended");
-  fuzz::CheckOutputs(folder, "input.fif");
+  fuzz::CheckOutputs(folder, "input.fif", size);
   return 0;
 }

@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!outcome.Done) fuzz::CheckNothingLeft(folder, "input.mesh");
   } catch (const TError&) {
   }
-  fuzz::CheckOutputs(folder, "input.mesh");
-  fuzz::CheckOutputBound(folder, "input.mesh", size);
+  fuzz::CheckOutputs(folder, "input.mesh", size);
   return 0;
 }

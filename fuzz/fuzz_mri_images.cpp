@@ -1,5 +1,6 @@
-// The MRI slices of a FIFF file saved as BMP images: no temporary file may
-// stay, and every image written must be a whole BMP file.
+// The MRI slices of a FIFF file saved as BMP images: the images must keep
+// within four times the input and 1 MiB, no temporary file may stay, and
+// every image written must be a whole BMP file.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,8 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fiff.LoadFile(path)) SaveMriImages(fiff, TRecordingIndex(fiff), folder.Path() + "/", sink);
   } catch (const TError&) {
   }
+  // Sizes first: an image beyond the bound is never read.
+  fuzz::CheckOutputBound(folder, "input.fif", size);
   for (const std::string& output : folder.Outputs("input.fif")) {
-    if (output.find(".part-") != std::string::npos) fuzz::Fail("temporary file left: " + output);
+    if (std::filesystem::path(output).filename().string().starts_with(".quorvel-")) {
+      fuzz::Fail("temporary file left: " + output);
+    }
     CheckBmp(output);
   }
   return 0;

@@ -1,8 +1,9 @@
 #pragma once
 // What every fuzz target shares: the input written to a file of a chosen
-// name in a folder of its own, the checks made after each run (every MAT-file
-// structurally sound, no temporary file left, the progress ended), and a
-// command output that keeps nothing.
+// name in a folder of its own, the checks made after each run (the outputs
+// within four times the input and 1 MiB, every MAT-file structurally sound,
+// no temporary file left, the progress ended), and a command output that
+// keeps nothing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,16 +32,19 @@ class TFuzzFolder {
 
 // The structure of a MAT-file, checked without our reader or writer: the
 // header, and every element's declared sizes against the bytes that follow,
-// down to each array's data. Empty when sound, else what is wrong.
+// down to each array's data. Only the elements' tags, flags, dimensions and
+// names are read, through a window of 64 KiB, so the check holds little
+// whatever the file's size. Empty when sound, else what is wrong.
 std::string CheckMatFile(const std::string& path);
 
-// After a run: each output that is a MAT-file is sound, and no temporary
-// file of an output is left.
-void CheckOutputs(const TFuzzFolder& folder, const std::string& inputName);
-
 // After a run: all outputs together have at most four times the input's
-// bytes and 1 MiB.
+// bytes and 1 MiB. Only their sizes are looked at.
 void CheckOutputBound(const TFuzzFolder& folder, const std::string& inputName, size_t inputSize);
+
+// After a run: the outputs keep the bound above (checked first, so an output
+// beyond it is never read), each output that is a MAT-file is sound, and no
+// temporary file of an output is left.
+void CheckOutputs(const TFuzzFolder& folder, const std::string& inputName, size_t inputSize);
 
 // A file refused leaves nothing behind.
 void CheckNothingLeft(const TFuzzFolder& folder, const std::string& inputName);

@@ -1,7 +1,8 @@
 // make_seeds FOLDER: writes the seed inputs of the fuzz targets into
 // FOLDER/fiff, FOLDER/dipole, FOLDER/mat, FOLDER/mesh and FOLDER/montage:
-// small files of every kind the readers know, built tag by tag, and a few
-// damaged ones.
+// small files of every kind the readers know, built tag by tag, a few
+// damaged ones, and the damaged files that once made a command fail (each
+// also a row of the damaged-file table of the end-to-end tests).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -125,6 +126,82 @@ class TMatSeed {
   std::vector<uint8_t> FBytes;
 };
 
+// A recording of two channels at 100 Hz in two data buffers.
+TFiffBuilder SmallRecording() {
+  TFiffBuilder b;
+  b.NChan(2).SFreq(100.0f).ChannelInfo(1, 1, 1, 1, 3012, "A").ChannelInfo(2, 1, 1, 1, 3012, "B");
+  b.ShortBuffer({1, 2, 3, 4}).ShortBuffer({5, 6, 7, 8});
+  return b;
+}
+
+// The first `held` data bytes of the one tag a builder without an identifier holds.
+std::vector<uint8_t> HeadOfRecord(const TFiffBuilder& whole, size_t held) {
+  return {whole.Data().begin() + 16, whole.Data().begin() + 16 + static_cast<std::ptrdiff_t>(held)};
+}
+
+// The damaged files that once made a command fail.
+void Reproducers() {
+  {  // An averaged matrix of no channel and a million samples, three times:
+     // each 28-byte tag asked for a time column of 8 MB.
+    TFiffBuilder b;
+    b.Int(104, 104);
+    for (int k = 0; k < 3; ++k) b.Tag(302, 0x40000004, Matrix({}, 1000000, 0));
+    b.Int(105, 104);
+    Save("fiff", "repro_zero_channel_average.fif", b.Data());
+  }
+  {  // A channel count of 374,999 in 96 bytes: a calibration vector of 3 MB.
+    TFiffBuilder b;
+    b.NChan(374999).RawTag(300, 2, 24, 0, std::vector<uint8_t>(24, 1));
+    Save("fiff", "repro_wide_channel_count.fif", b.Data());
+  }
+  {  // Ten data buffers, the third one's kind word damaged (300 became
+     // 16,777,516): the walk read a bogus header one byte on.
+    TFiffBuilder b;
+    b.NChan(1).SFreq(10.0f);
+    for (int16_t k = 0; k < 20; k += 2) b.ShortBuffer({k, static_cast<int16_t>(k + 1)});
+    std::vector<uint8_t> bytes = b.Data();
+    bytes[116] = 1;
+    Save("fiff", "repro_damaged_kind.fif", bytes);
+  }
+  {  // A file that ends 10 bytes into the header of a measurement date, once
+     // read as a whole date of zeros.
+    TFiffBuilder b = SmallRecording();
+    b.Bytes({0, 0, 0, 204, 0, 0, 0, 3, 0, 0});
+    Save("fiff", "repro_cut_header.fif", b.Data());
+  }
+  {  // Records shorter than their kind's record, once read on into the next tag.
+    TFiffBuilder channel(false);
+    channel.ChannelInfo(1, 1, 1, 1, 3012, "A");
+    std::vector<uint8_t> transformation;
+    Transformation(1, 4, transformation);
+    std::vector<uint8_t> point;
+    for (int32_t v : {1, 1}) TFiffBuilder::PutBE32(point, static_cast<uint32_t>(v));
+    for (float v : {0.01f, 0.02f, 0.03f}) TFiffBuilder::PutBEFloat(point, v);
+    TFiffBuilder b;
+    b.NChan(2).SFreq(100.0f).RawTag(203, 30, 40, 0, HeadOfRecord(channel, 40)).ChannelInfo(2, 1, 1, 1, 3012, "B");
+    b.RawTag(222, 35, 50, 0, {transformation.begin(), transformation.begin() + 50}).Tag(222, 35, transformation);
+    b.Tag(215, 0, {}).RawTag(213, 33, 12, 0, {point.begin(), point.begin() + 12}).Tag(213, 33, point);
+    b.ShortBuffer({1, 2, 3, 4});
+    Save("fiff", "repro_short_records.fif", b.Data());
+  }
+  {  // The second of two MRI slices cut short by the end of the file.
+    TFiffBuilder b;
+    b.Int(2010, 4).Int(2012, 2).Tag(2006, 1, {1, 2, 3, 4, 5, 6, 7, 8}).RawTag(2006, 1, 8, 0, {1, 2, 3});
+    Save("fiff", "repro_cut_slice.fif", b.Data());
+  }
+  {  // A last tag cut short by the end of the file.
+    TFiffBuilder b = SmallRecording();
+    b.RawTag(206, 10, 100, 0, {'h', 'e', 'l', 'l', 'o'});
+    Save("fiff", "repro_cut_last_tag.fif", b.Data());
+  }
+  // A node count of 30,000 and as many lines of one 0: each line of two
+  // bytes filled to six values of 8 bytes, a MAT-file beyond four times the
+  // file and 1 MiB.
+  std::string zeros = "30000\n";
+  for (int k = 0; k < 30000; ++k) zeros += "0\n";
+  SaveText("mesh", "repro_zero_lines.mesh", zeros + "1\n1 1 1\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,5 +316,6 @@ int main(int argc, char** argv) {
   SaveText("mesh", "tabs.mesh", "2\n0\t0\t1\n1\t0\t1\n2\n1\t2\t1\n2\t1\t2");
   SaveText("montage", "montage.mtg", "MTG_\tFp1 Fp2\nC3 C4\n");
   SaveText("montage", "other.mtg", "mtg_ no");
+  Reproducers();
   return 0;
 }

@@ -79,7 +79,9 @@ std::vector<TRawPortion> PlanRawPortions(const TStepInput& in, int64_t maxBytes,
 
 // The samples of a portion as the buffers hold them, in pieces of whole
 // samples: this thread reads and swaps one while a second thread writes the
-// one before, so the copy takes about as long as its slower half.
+// one before, so the copy takes about as long as its slower half. Buffers
+// smaller than a piece share one: a handover between the threads per buffer
+// would make a file of many small buffers a hundred times slower to copy.
 static void CopySamples(const TStepInput& in, const TRawPortion& portion, TProgressSink* progress, TMatArray& data) {
   const TRawData& raw = in.Index.Raw();
   const int64_t channels = raw.Channels;
@@ -90,6 +92,8 @@ static void CopySamples(const TStepInput& in, const TRawPortion& portion, TProgr
   TLargeBuffer pieces(kRawPieceBytes * kRawPieces);
   TWriteBehind writer(pieces.Data(), kRawPieceBytes, kRawPieces,
                       [&data](uint8_t* bytes, size_t n) { data.WriteValues(bytes, n); });
+  uint8_t* piece = nullptr;
+  size_t filled = 0;
   double seconds = 0.0;
   for (size_t k = portion.First; k < portion.End; ++k) {
     const int32_t i = raw.Buffers[k];
@@ -97,16 +101,24 @@ static void CopySamples(const TStepInput& in, const TRawPortion& portion, TProgr
     int64_t remaining = g * channels * width;
     stream.SetPosition(in.Source.DataPosition(i));
     while (remaining > 0) {
-      const size_t piece = static_cast<size_t>(std::min<int64_t>(remaining, piece_limit));
-      uint8_t* const buffer = writer.Take();
-      stream.Read(buffer, piece);
-      SwapBlock(buffer, buffer, piece / width, width);
-      writer.Hand(piece);
-      remaining -= static_cast<int64_t>(piece);
+      if (piece == nullptr) {
+        piece = writer.Take();
+        filled = 0;
+      }
+      const size_t n = static_cast<size_t>(std::min<int64_t>(remaining, static_cast<int64_t>(piece_limit - filled)));
+      stream.Read(piece + filled, n);
+      SwapBlock(piece + filled, piece + filled, n / width, width);
+      filled += n;
+      remaining -= static_cast<int64_t>(n);
+      if (filled == piece_limit) {
+        writer.Hand(filled);
+        piece = nullptr;
+      }
     }
     seconds += static_cast<double>(g) / raw.SFreq;
     if (progress != nullptr) progress->ShowSeconds(seconds);
   }
+  if (piece != nullptr) writer.Hand(filled);
   writer.Finish();
 }
 

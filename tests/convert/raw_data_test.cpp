@@ -251,6 +251,26 @@ TEST(RawData, BufferLargerThanMatBufferIsWrittenInPieces) {
   }
 }
 
+// Buffers smaller than a piece of the copy share pieces: 60,000 buffers of 3
+// samples of 3 channels (18 bytes, so pieces end inside a buffer and inside a
+// sample's channels), then one buffer of several pieces; every sample comes
+// in order.
+TEST(RawData, SmallBuffersShareThePiecesOfTheCopy) {
+  TTempDir dir;
+  TFiffBuilder b;
+  AddChannels(b, 3, 1000.0f);
+  std::vector<int64_t> buffers(60000, 3);
+  buffers.push_back(400000);
+  AddBuffers(b, 3, buffers);
+  b.WriteTo(dir.File("run1.fif"));
+  TScriptedWindow window;
+  const std::vector<std::string> written = ConvertWithMax(dir.File("run1.fif"), 300000000, window);
+  ASSERT_EQ(written.size(), 1u);
+  const TMatVar raw = MatVariable(written[0], "raw_data");
+  EXPECT_EQ(raw.Dims, (std::vector<size_t>{3, 580000}));
+  EXPECT_TRUE(raw.Values == ExpectedSamples(3, 580000));
+}
+
 // The copy keeps its two threads on two processors while it runs; afterwards
 // the calling thread (in the window, the thread of every later command) may
 // again run on every processor it could before, whether the copy ended well

@@ -9,8 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,20 +24,24 @@
 #include <vector>
 
 #include "support/fiff_builder.h"
+#include "support/mat_reader.h"
 #include "support/temp_dir.h"
 #include "support/window_fixtures.h"
 
 namespace quorvel {
 namespace {
 
+using test::ReadMatFile;
 using test::TFiffBuilder;
+using test::TMatVar;
 using test::TTempDir;
+using test::VarsNamed;
 namespace fs = std::filesystem;
 
 constexpr int64_t kMiB = 1 << 20;
 
 struct TRunResult {
-  int Status = -1;
+  int Status = -1;  // the exit status, or 128 + the signal that ended it
   std::string Out, Err;
   int64_t PeakBytes = 0;
   bool TimedOut = false;
@@ -44,9 +52,14 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// What a case does to the program while it runs (the program's process id
+// and its folder given), returning once it has done it.
+using TMeanwhile = std::function<void(pid_t, const std::string&)>;
+
 // Runs quorvel with args in folder, with at most fileLimit bytes per file
 // written (0: no limit), and kills it after 60 seconds.
-TRunResult RunQuorvelIn(const std::string& folder, const std::vector<std::string>& args, rlim_t fileLimit) {
+TRunResult RunQuorvelIn(const std::string& folder, const std::vector<std::string>& args, rlim_t fileLimit,
+                        const TMeanwhile& meanwhile) {
   const std::string out = folder + "/../stdout", err = folder + "/../stderr";
   const pid_t child = fork();
   if (child == 0) {
@@ -66,6 +79,7 @@ TRunResult RunQuorvelIn(const std::string& folder, const std::vector<std::string
     execv(QUORVEL_BINARY, argv.data());
     _exit(127);
   }
+  if (meanwhile) meanwhile(child, folder);
   TRunResult r;
   int status = 0;
   rusage usage{};
@@ -79,20 +93,24 @@ TRunResult RunQuorvelIn(const std::string& folder, const std::vector<std::string
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
   r.PeakBytes = int64_t{usage.ru_maxrss} * 1024;
   r.Out = ReadAll(out);
   r.Err = ReadAll(err);
   return r;
 }
 
-// The regular files below folder, relative to it, sorted; and their bytes.
+// The files below folder (regular files, pipes and symbolic links, which are
+// never followed), relative to it, sorted; and the bytes of the regular ones.
 std::string Tree(const std::string& folder, int64_t* bytes = nullptr) {
   std::vector<std::string> names;
   int64_t total = 0;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    if (e.is_regular_file() || e.is_fifo()) names.push_back(fs::relative(e.path(), folder).string());
-    if (e.is_regular_file()) total += static_cast<int64_t>(e.file_size());
+    const fs::file_status own = e.symlink_status();
+    if (fs::is_regular_file(own) || fs::is_fifo(own) || fs::is_symlink(own)) {
+      names.push_back(e.path().lexically_relative(folder).string());
+    }
+    if (fs::is_regular_file(own)) total += static_cast<int64_t>(e.file_size());
   }
   std::sort(names.begin(), names.end());
   if (bytes != nullptr) *bytes = total;
@@ -164,15 +182,95 @@ TFiffBuilder Recording() {
   return b;
 }
 
+// Writes b to path, padded to total bytes by a last no-operation tag whose
+// data the file never writes (a hole on disk).
+void WritePadded(TFiffBuilder b, const std::string& path, int64_t total) {
+  b.RawTag(108, 0, static_cast<int32_t>(total - static_cast<int64_t>(b.Size()) - 16), 0, {});
+  b.WriteTo(path);
+  fs::resize_file(path, static_cast<uintmax_t>(total));
+}
+
+// Appends a data buffer of `samples` 16-bit samples to out, written a piece
+// at a time: a fixture of many megabytes held whole would stay in the memory
+// of this process (a sanitizer keeps freed memory a while), where the
+// programs started after it would count it in their peak (a forked child's
+// peak includes what it shared before exec).
+void AppendShortBuffer(std::ofstream& out, int64_t samples) {
+  std::vector<uint8_t> header;
+  for (int32_t v : {300, 2, static_cast<int32_t>(2 * samples), 0}) TFiffBuilder::PutBE32(header, static_cast<uint32_t>(v));
+  out.write(reinterpret_cast<const char*>(header.data()), 16);
+  const std::vector<char> piece(65536, 1);
+  for (int64_t left = 2 * samples; left > 0; left -= static_cast<int64_t>(piece.size())) {
+    out.write(piece.data(), static_cast<std::streamsize>(std::min<int64_t>(left, static_cast<int64_t>(piece.size()))));
+  }
+}
+
+// One channel in ten data buffers of samples 0 to 19, two each; the third
+// buffer's kind word (at byte 116) damaged from 300 to 16,777,516, a bit
+// flipped. Padded to padTo bytes when given.
+void TenBuffersOneDamaged(const std::string& path, int64_t padTo = 0) {
+  TFiffBuilder b;
+  b.NChan(1).SFreq(10.0f);
+  for (int16_t k = 0; k < 20; k += 2) b.ShortBuffer({k, static_cast<int16_t>(k + 1)});
+  if (padTo > 0) {
+    WritePadded(b, path, padTo);
+  } else {
+    b.WriteTo(path);
+  }
+  std::fstream(path, std::ios::in | std::ios::out | std::ios::binary).seekp(116).put(1);
+}
+
+// The first held data bytes of the one tag in whole, a builder without an
+// identifier.
+std::vector<uint8_t> RecordHead(const TFiffBuilder& whole, size_t held) {
+  return {whole.Data().begin() + 16, whole.Data().begin() + 16 + static_cast<std::ptrdiff_t>(held)};
+}
+
+std::vector<uint8_t> TransformationData(int32_t from, int32_t to, float first) {
+  std::vector<uint8_t> d;
+  for (int32_t v : {from, to}) TFiffBuilder::PutBE32(d, static_cast<uint32_t>(v));
+  for (int j = 0; j < 24; ++j) TFiffBuilder::PutBEFloat(d, first + 0.5f * static_cast<float>(j));
+  return d;
+}
+
+// The variable of that name in a MAT-file, read by libmatio; fails the test
+// when the file does not hold exactly one.
+TMatVar OnlyVar(const std::string& path, const std::string& name) {
+  const std::vector<TMatVar> found = VarsNamed(ReadMatFile(path), name);
+  EXPECT_EQ(found.size(), 1U) << name << " in " << path;
+  return found.empty() ? TMatVar{} : found.front();
+}
+
+// Waits until the program has put path in place; false when it ended first
+// or 30 seconds passed.
+bool AwaitFile(pid_t child, const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(path)) {
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (info.si_pid != 0 || std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+void Fiffgen(const std::string& path, const std::string& bytes) {
+  const std::string command = std::string(FIFFGEN_BINARY) + " --bytes " + bytes + " '" + path + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 struct TCase {
   const char* Name;
   std::function<void(const std::string& folder)> Make;
   std::vector<std::string> Args;
-  int Status;
+  int Status;                     // the exit status, or 128 + the signal that ended it
   std::vector<std::string> Says;  // parts of stdout + stderr
   std::string Leaves;             // the files afterwards
   rlim_t FileLimit = 0;
   int64_t MemoryCap = 0;          // a tighter bound than input + 64 MiB, when given
+  TMeanwhile Meanwhile{};          // done to the program while it runs
+  std::vector<std::string> Never{};  // what stdout + stderr must not hold
+  std::function<void(const std::string& folder)> Holds{};  // what the outputs hold, read back by libmatio
 };
 
 void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
@@ -366,6 +464,257 @@ const std::vector<TCase>& Cases() {
        },
        {"convert", "a.fif", "a.fiff"}, 1, {"a.fiff: not converted (its output a.mat is already written from a.fif in this run)"},
        "a.fif a.fiff a.mat"},
+
+      // --- one output bound for every command ---
+      {.Name = "an averaged matrix of no channel and a million samples, three times",
+       .Make = [](const std::string& f) {
+         TFiffBuilder b;
+         b.Int(104, 104);
+         for (int k = 0; k < 3; ++k) b.Tag(302, 0x40000004, MatrixEpoch(0, 1000000, 0));
+         b.Int(105, 104).WriteTo(f + "/none.fif");
+       },
+       .Args = {"convert", "none.fif"},
+       .Status = 1,
+       .Says = {"cannot convert none.fif: the averaged matrix at byte 56 declares 1000000 samples of no channel: "
+                "a time column without values"},
+       .Leaves = "none.fif"},
+      {.Name = "a per-channel average of 1 MB of 16-bit values",
+       .Make = [](const std::string& f) {
+         std::vector<uint8_t> d;
+         for (int k = 0; k < 8; ++k) d.push_back(k == 0 || k == 4 ? 0x3F : 0);
+         d.resize(d.size() + 1048576, 1);
+         TFiffBuilder().NChan(1).SFreq(1000.0f).Tag(302, 2, d).WriteTo(f + "/ave.fif");
+       },
+       .Args = {"convert", "ave.fif"},
+       .Status = 1,
+       .Says = {"cannot convert ave.fif: its MAT-files would take", "more than four times its 1,048,676 bytes and 1 MiB; "
+                "most of them would be ave_0001 of 524288 x 2 values"},
+       .Leaves = "ave.fif"},
+      {.Name = "a channel count of 374,999 in 96 bytes",
+       .Make = [](const std::string& f) {
+         TFiffBuilder().NChan(374999).RawTag(300, 2, 24, 0, std::vector<uint8_t>(24, 1)).WriteTo(f + "/wide.fif");
+       },
+       .Args = {"convert", "wide.fif"},
+       .Status = 1,
+       .Says = {"cannot convert wide.fif: its MAT-files would take", "more than four times its 96 bytes and 1 MiB; "
+                "most of them would be CalXRnge of 1 x 375000 values"},
+       .Leaves = "wide.fif"},
+      {.Name = "a mesh of 300,000 lines of one 0",
+       .Make = [](const std::string& f) {
+         std::string text = "300000\n";
+         for (int k = 0; k < 300000; ++k) text += "0\n";
+         Text(f + "/zeros.mesh", text);
+       },
+       .Args = {"mesh", "zeros.mesh"},
+       .Status = 1,
+       .Says = {"zeros.mesh: not converted (cannot convert mesh file zeros.mesh: its node count of 300,000 asks for "
+                "14,400,064 bytes of NodesPts, more than four times the file's 600,007 bytes and 1 MiB)"},
+       .Leaves = "zeros.mesh"},
+
+      // --- damage said: the walk ---
+      {.Name = "one damaged kind word among ten buffers",
+       .Make = [](const std::string& f) { TenBuffersOneDamaged(f + "/ten.fif"); },
+       .Args = {"convert", "ten.fif"},
+       .Status = 1,
+       .Says = {"warning: ten.fif: tags after byte 116 are not read: the tag header there has the kind 16777516, "
+                "which no tag has, and one byte further on there is no tag either"},
+       .Leaves = "ten.fif ten.mat",
+       .Holds = [](const std::string& f) { EXPECT_EQ(OnlyVar(f + "/ten.mat", "raw_data").Values, (std::vector<double>{0, 1, 2, 3})); }},
+      {.Name = "one damaged kind word among ten buffers, from disk",
+       .Make = [](const std::string& f) { TenBuffersOneDamaged(f + "/ten.fif", 300000100); },
+       .Args = {"convert", "--from-disk", "ten.fif"},
+       .Status = 1,
+       .Says = {"warning: ten.fif: the tag header at byte 116 has the kind 16777516, which no tag has: "
+                "its 4 bytes of data are not used"},
+       .Leaves = "ten.fif ten_01.mat",
+       .Holds = [](const std::string& f) {
+         std::vector<double> samples{0, 1, 2, 3};
+         for (int k = 6; k < 20; ++k) samples.push_back(k);
+         EXPECT_EQ(OnlyVar(f + "/ten_01.mat", "raw_data").Values, samples);
+       }},
+      {.Name = "a file that ends 10 bytes into the header of a measurement date",
+       .Make = [](const std::string& f) {
+         TFiffBuilder b = Recording();
+         b.Bytes({0, 0, 0, 204, 0, 0, 0, 3, 0, 0}).WriteTo(f + "/cut.fif");
+       },
+       .Args = {"convert", "cut.fif"},
+       .Status = 1,
+       .Says = {"warning: cut.fif: tags after byte 348 are not read: the tag header there is cut short by the end of "
+                "the file (10 of its 16 bytes)"},
+       .Leaves = "cut.fif cut.mat",
+       .Never = {"1970"},
+       .Holds = [](const std::string& f) { EXPECT_TRUE(VarsNamed(ReadMatFile(f + "/cut.mat"), "ExamDate").empty()); }},
+
+      // --- damage said: records shorter than their tags' kind ---
+      {.Name = "channel information of 40 of its 96 bytes",
+       .Make = [](const std::string& f) {
+         TFiffBuilder whole(false);
+         whole.ChannelInfo(1, 1, 1, 1, 3012, "A");
+         TFiffBuilder b;
+         b.NChan(2).SFreq(100.0f).RawTag(203, 30, 40, 0, RecordHead(whole, 40));
+         b.ChannelInfo(2, 1, 1, 1, 3012, "B").ShortBuffer({1, 2, 3, 4}).WriteTo(f + "/ch.fif");
+       },
+       .Args = {"convert", "ch.fif"},
+       .Status = 1,
+       .Says = {"warning: ch.fif: the channel information at byte 76 holds 40 of the 96 bytes of its record: "
+                "its values are left out"},
+       .Leaves = "ch.fif ch.mat",
+       .Holds = [](const std::string& f) {
+         const std::vector<TMatVar> vars = ReadMatFile(f + "/ch.mat");
+         ASSERT_EQ(VarsNamed(vars, "ChanName").size(), 1U);
+         EXPECT_EQ(VarsNamed(vars, "ChanName")[0].Cells, (std::vector<std::string>{"        ", "B       "}));
+         const std::vector<double> cal = VarsNamed(vars, "CalXRnge").at(0).Values;
+         ASSERT_EQ(cal.size(), 3U);
+         EXPECT_TRUE(std::isnan(cal[0]));
+         EXPECT_FALSE(std::isnan(cal[1]));
+       }},
+      {.Name = "a coordinate transformation of 50 of its 104 bytes",
+       .Make = [](const std::string& f) {
+         const std::vector<uint8_t> other = TransformationData(1, 4, 9.0f);
+         TFiffBuilder b = Recording();
+         b.RawTag(222, 35, 50, 0, {other.begin(), other.begin() + 50});
+         b.Tag(222, 35, TransformationData(1, 4, 0.0f)).WriteTo(f + "/tr.fif");
+       },
+       .Args = {"convert", "tr.fif"},
+       .Status = 1,
+       .Says = {"warning: tr.fif: the coordinate transformation at byte 348 holds 50 of the 104 bytes of its record: "
+                "its values are left out"},
+       .Leaves = "tr.fif tr.mat",
+       .Holds = [](const std::string& f) {
+         std::vector<double> expected;
+         for (int j = 0; j < 24; ++j) expected.push_back(0.5 * j);
+         const std::vector<double> values = OnlyVar(f + "/tr.mat", "MEG2HEAD").Values;
+         EXPECT_TRUE(std::is_permutation(values.begin(), values.end(), expected.begin(), expected.end()));
+       }},
+      {.Name = "a digitised point of 12 of its 20 bytes",
+       .Make = [](const std::string& f) {
+         std::vector<uint8_t> point;
+         for (int32_t v : {1, 1}) TFiffBuilder::PutBE32(point, static_cast<uint32_t>(v));
+         for (float v : {0.01f, 0.02f, 0.03f}) TFiffBuilder::PutBEFloat(point, v);
+         TFiffBuilder b = Recording();
+         b.Tag(215, 0, {}).RawTag(213, 33, 12, 0, {point.begin(), point.begin() + 12}).Tag(213, 33, point);
+         b.WriteTo(f + "/dig.fif");
+       },
+       .Args = {"convert", "dig.fif"},
+       .Status = 1,
+       .Says = {"warning: dig.fif: the digitised point at byte 364 holds 12 of the 20 bytes of its record: "
+                "its values are left out"},
+       .Leaves = "dig.fif dig.mat",
+       .Holds = [](const std::string& f) {
+         const std::vector<double> points = OnlyVar(f + "/dig.mat", "DigitPts").Values;
+         ASSERT_EQ(points.size(), 6U);
+         for (int k : {0, 2, 4}) EXPECT_TRUE(std::isnan(points[static_cast<size_t>(k)]));
+         EXPECT_FLOAT_EQ(static_cast<float>(points[1]), 0.01f);
+         EXPECT_FLOAT_EQ(static_cast<float>(points[5]), 0.03f);
+       }},
+
+      // --- damage said: cut by the end of the file ---
+      {.Name = "the second of two MRI slices cut short",
+       .Make = [](const std::string& f) {
+         TFiffBuilder().Int(2010, 4).Int(2012, 2).Tag(2006, 1, {1, 2, 3, 4, 5, 6, 7, 8}).RawTag(2006, 1, 8, 0, {1, 2, 3})
+             .WriteTo(f + "/cut.fif");
+       },
+       .Args = {"images", "cut.fif"},
+       .Status = 1,
+       .Says = {"1 images wre saved!", "warning: cut.fif: 1 MRI slice (the first at byte 100) runs past the end of the "
+                "file: 5 pixels are missing, and no image is made of it"},
+       .Leaves = "cut.fif image001.bmp"},
+      {.Name = "the summary of a file whose last tag is cut",
+       .Make = [](const std::string& f) { Recording().RawTag(206, 10, 100, 0, {'h', 'e', 'l', 'l', 'o'}).WriteTo(f + "/t.fif"); },
+       .Args = {"summary", "t.fif"},
+       .Status = 1,
+       .Says = {"warning: t.fif: the last tag (kind 206 at byte 348) ends 95 bytes early: only the bytes the file "
+                "holds are read"},
+       .Leaves = "t.fif"},
+      {.Name = "the tags of a file whose last tag is cut",
+       .Make = [](const std::string& f) { Recording().RawTag(206, 10, 100, 0, {'h', 'e', 'l', 'l', 'o'}).WriteTo(f + "/t.fif"); },
+       .Args = {"tags", "t.fif"},
+       .Status = 1,
+       .Says = {"hello", "warning: t.fif: the last tag (kind 206 at byte 348) ends 95 bytes early"},
+       .Leaves = "t.fif"},
+
+      // --- a file that changes, parts that stand or fall together ---
+      {.Name = "a recording cut short while it is converted",
+       .Make = [](const std::string& f) { Fiffgen(f + "/rec.fif", "300000000"); },
+       .Args = {"convert", "--max-size", "100", "rec.fif"},
+       .Status = 1,
+       .Says = {"quorvel: cannot read rec.fif at byte", "the file changed while it was read",
+                "(rec_01.mat, written before, is removed)"},
+       .Leaves = "rec.fif",
+       // Stopped while it writes the second part, so the cut lies ahead of it.
+       .Meanwhile = [](pid_t child, const std::string& f) {
+         if (!AwaitFile(child, f + "/rec_01.mat")) return;
+         kill(child, SIGSTOP);
+         fs::resize_file(f + "/rec.fif", 150000000);
+         kill(child, SIGCONT);
+       }},
+      {.Name = "the disk filling on the second part",
+       .Make = [](const std::string& f) {
+         TFiffBuilder().NChan(1).SFreq(1000.0f).WriteTo(f + "/rec.fif");
+         std::ofstream out(f + "/rec.fif", std::ios::binary | std::ios::app);
+         for (int k = 0; k < 20; ++k) AppendShortBuffer(out, 524288);
+         AppendShortBuffer(out, 15000000);
+         AppendShortBuffer(out, 1);
+       },
+       .Args = {"convert", "--max-size", "20", "rec.fif"},
+       .Status = 1,
+       .Says = {"cannot write rec_02.mat: File too large (rec_01.mat, written before, is removed)"},
+       .Leaves = "rec.fif",
+       .FileLimit = 25000000},
+      {.Name = "SIGTERM while the third part is written",
+       .Make = [](const std::string& f) { Fiffgen(f + "/rec.fif", "150000000"); },
+       .Args = {"convert", "--max-size", "20", "rec.fif"},
+       .Status = 128 + SIGTERM,
+       .Says = {},
+       .Leaves = "rec.fif",
+       .Meanwhile = [](pid_t child, const std::string& f) {
+         if (AwaitFile(child, f + "/rec_02.mat")) kill(child, SIGTERM);
+       }},
+
+      // --- names ---
+      {.Name = "an input name of 245 characters and .fif",
+       .Make = [](const std::string& f) { test::WriteSmallRecording(f + "/" + std::string(245, 'n') + ".fif"); },
+       .Args = {"convert", std::string(245, 'n') + ".fif"},
+       .Status = 0,
+       .Says = {"<<<<<< converted fiff >>>>>>\n" + std::string(245, 'n') + ".fif"},
+       .Leaves = std::string(245, 'n') + ".fif " + std::string(245, 'n') + ".mat"},
+      {.Name = "a path longer than PATH_MAX",
+       .Make = [](const std::string& f) { test::WriteSmallRecording(f + "/rec.fif"); },
+       .Args = {"convert", [] {
+                  std::string path;
+                  while (path.size() <= PATH_MAX) path += "./";
+                  return path + "rec.fif";
+                }()},
+       .Status = 1,
+       .Says = {"rec.fif: not converted (", "File name too long)"},
+       .Leaves = "rec.fif"},
+      {.Name = "a file named like an option",
+       .Make = [](const std::string& f) { test::WriteSmallRecording(f + "/-v.fif"); },
+       .Args = {"-v.fif"},
+       .Status = 2,
+       .Says = {"quorvel: unknown command -v.fif\ndid you mean: quorvel convert ./-v.fif?"},
+       .Leaves = "-v.fif"},
+      {.Name = "a symbolic link loop",
+       .Make = [](const std::string& f) {
+         fs::create_symlink("b.fif", f + "/a.fif");
+         fs::create_symlink("a.fif", f + "/b.fif");
+       },
+       .Args = {"convert", "a.fif"},
+       .Status = 1,
+       .Says = {"a.fif: not converted (", "symbolic link"},
+       .Leaves = "a.fif b.fif"},
+      {.Name = "a line feed and an escape byte in a file name",
+       .Make = [](const std::string& f) {
+         TFiffBuilder b = Recording();
+         b.ShortBuffer({9, 10, 11, 12});
+         b.WriteTo(f + "/a\nb\x1b.fif");
+         fs::resize_file(f + "/a\nb\x1b.fif", b.Size() - 2);
+       },
+       .Args = {"convert", "a\nb\x1b.fif"},
+       .Status = 1,
+       .Says = {"quorvel: warning: a\\x0ab\\x1b.fif: the last data buffer", "<<<<<< converted fiff >>>>>>\na\\x0ab\\x1b.fif\n"},
+       .Leaves = "a\nb\x1b.fif a\nb\x1b.mat",
+       .Never = {"\x1b", "a\nb"}},
   };
   return cases;
 }
@@ -381,14 +730,16 @@ TEST_P(DamagedFiles, SayWhatIsWrongAndLeaveOnlyWhatIsRight) {
   int64_t input_bytes = 0;
   Tree(folder, &input_bytes);
 
-  const TRunResult r = RunQuorvelIn(folder, c.Args, c.FileLimit);
+  const TRunResult r = RunQuorvelIn(folder, c.Args, c.FileLimit, c.Meanwhile);
   ASSERT_FALSE(r.TimedOut) << "still running after 60 s";
   EXPECT_EQ(r.Status, c.Status) << r.Out << r.Err;
   for (const std::string& part : c.Says) EXPECT_NE((r.Out + r.Err).find(part), std::string::npos) << r.Out << r.Err;
+  for (const std::string& part : c.Never) EXPECT_EQ((r.Out + r.Err).find(part), std::string::npos) << r.Out << r.Err;
   int64_t after_bytes = 0;
   EXPECT_EQ(Tree(folder, &after_bytes), c.Leaves);
   EXPECT_LE(r.PeakBytes, c.MemoryCap > 0 ? c.MemoryCap : input_bytes + 64 * kMiB);
   EXPECT_LE(after_bytes - input_bytes, 4 * input_bytes + kMiB);
+  if (c.Holds) c.Holds(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedFiles, ::testing::ValuesIn(Cases()), [](const auto& info) {
