@@ -127,7 +127,11 @@ TVariables RawPortion(const TStepInput& in, const TRawPortion& portion, TProgres
   if (!raw.HasData()) return {};
   return {{"CalXRnge", TMatClass::Double, {.Rows = 1, .Columns = raw.Channels + 1}, {}, {},
            [&raw](TMatArray& cal) {
-             for (const double factor : raw.Calibration) cal.PutDouble(factor);
+             // Channels without a record have no factor.
+             constexpr double kNoFactor = std::numeric_limits<double>::quiet_NaN();
+             for (int32_t k = 0; k < raw.Channels; ++k) {
+               cal.PutDouble(static_cast<size_t>(k) < raw.Calibration.size() ? raw.Calibration[k] : kNoFactor);
+             }
              cal.PutDouble(raw.SFreq);
            }},
           {"raw_data", SampleClass(raw.SampleType),

@@ -346,14 +346,13 @@ class TRecordingIndex::TBuilder {
     }
   }
 
-  // Calibration from the first records in file order; factors the file does
-  // not give stay NaN, so the vector keeps its length.
+  // Calibration from the first records in file order, as far as they go.
   void FinishRaw() {
     TRawData& raw = X.FRaw;
     if (!raw.HasData() || !raw.Refusal.empty()) return;
-    raw.Calibration.assign(static_cast<size_t>(raw.Channels), kNaN);
-    const size_t n = std::min(raw.Calibration.size(), X.FChannels.Records.size());
-    for (size_t k = 0; k < n; ++k) raw.Calibration[k] = X.FChannels.Records[k].Info.CalibrationFactor();
+    const size_t n = std::min(static_cast<size_t>(raw.Channels), X.FChannels.Records.size());
+    raw.Calibration.reserve(n);
+    for (size_t k = 0; k < n; ++k) raw.Calibration.push_back(X.FChannels.Records[k].Info.CalibrationFactor());
   }
 
   // --- projections ---

@@ -96,7 +96,9 @@ struct TRawData {
   unsigned Width = 2;               // bytes per sample
   double SFreq = 1.0;               // the sampling frequency at the first buffer (1 when none)
   // One factor per channel from the first records in file order: unit factor
-  // x range x calibration; NaN where no record gives one.
+  // x range x calibration. Holds no more than the records give: the channels
+  // past its end have no factor (NaN in the calibration vector), so a
+  // channel count far beyond the records costs no memory here.
   std::vector<double> Calibration;
   // Why the samples cannot be stored faithfully; empty when they can.
   std::string Refusal;

@@ -499,6 +499,21 @@ const std::vector<TCase>& Cases() {
        .Says = {"cannot convert wide.fif: its MAT-files would take", "more than four times its 96 bytes and 1 MiB; "
                 "most of them would be CalXRnge of 1 x 375000 values"},
        .Leaves = "wide.fif"},
+      // A channel count of 1,500,000,000 once gave every command that reads
+      // the recording a vector of as many factors (12 GB) before anything
+      // was said.
+      {.Name = "a channel count of 1,500,000,000 summarised",
+       .Make = [](const std::string& f) { TFiffBuilder().NChan(1500000000).ShortBuffer({1, 2}).WriteTo(f + "/wide.fif"); },
+       .Args = {"summary", "wide.fif"},
+       .Status = 0,
+       .Says = {"wide.fif"},
+       .Leaves = "wide.fif"},
+      {.Name = "a channel count of 1,500,000,000 converted",
+       .Make = [](const std::string& f) { TFiffBuilder().NChan(1500000000).ShortBuffer({1, 2}).WriteTo(f + "/wide.fif"); },
+       .Args = {"convert", "wide.fif"},
+       .Status = 1,
+       .Says = {"cannot convert wide.fif: its MAT-files would take", "CalXRnge of 1 x 1500000001 values"},
+       .Leaves = "wide.fif"},
       {.Name = "a mesh of 300,000 lines of one 0",
        .Make = [](const std::string& f) {
          std::string text = "300000\n";
