@@ -91,7 +91,7 @@ bool ValuesFitSizeWord(TMatClass cls, const TMatDims& dims) {
 
 TMatWriter::TMatWriter() : TMatWriter(std::make_unique<TOutputFile>()) {}
 
-TMatWriter::TMatWriter(std::unique_ptr<TOutputSink> output) : Now(LocalNow), FOutput(std::move(output)) {}
+TMatWriter::TMatWriter(std::unique_ptr<TOutputSink> output) : FClock(LocalNow), FOutput(std::move(output)) {}
 
 TMatWriter::~TMatWriter() = default;
 
@@ -100,12 +100,12 @@ void TMatWriter::Refuse(const std::string& name, const std::string& why) const {
 }
 
 void TMatWriter::WriteHeader() {
-  const std::tm tm = Now();
+  const std::tm tm = FClock();
   char date[64];
   std::snprintf(date, sizeof date, "%s %s %02d %02d:%02d:%02d %04d", kWeekdays[tm.tm_wday % 7],
                 kMonths[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
   std::string text = std::string("MATLAB 5.0 MAT-file, Platform: PCWIN, Created on: ") + date;
-  if (!RunIdentifier.empty()) text += ", run " + RunIdentifier;
+  if (!FRunIdentifier.empty()) text += ", run " + FRunIdentifier;
   text.resize(kHeaderTextBytes, ' ');
   uint8_t header[kHeaderBytes];
   std::memset(header, ' ', sizeof header);

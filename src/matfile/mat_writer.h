@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "matfile/mat_element.h"
@@ -48,11 +49,12 @@ class TMatWriter {
   // The bytes WriteTextCells writes.
   static uint64_t TextCellsBytes(const std::string& name, const std::vector<std::string>& texts, TCellText form);
 
-  // The local time written into the header; replaceable for tests.
-  std::function<std::tm()> Now;
+  // Where the local time written into the header comes from (the system's
+  // clock unless replaced).
+  void SetClock(std::function<std::tm()> clock) { FClock = std::move(clock); }
   // Written into every header after the time when not empty, so that the
   // files of one run can be told from those of another.
-  std::string RunIdentifier;
+  void SetRunIdentifier(std::string identifier) { FRunIdentifier = std::move(identifier); }
 
  private:
   friend class TMatArray;
@@ -67,6 +69,8 @@ class TMatWriter {
   void WriteZeros(uint64_t n);
   [[noreturn]] void Refuse(const std::string& name, const std::string& why) const;
 
+  std::function<std::tm()> FClock;
+  std::string FRunIdentifier;
   std::unique_ptr<TOutputSink> FOutput;
   // Where array values are gathered (TMatArray); its pages are touched only
   // as far as values fill it.

@@ -86,7 +86,7 @@ std::tm Moment(int year, int month, int day, int wday, int hour, int minute, int
 std::string WriteMat(const TTempDir& dir, const std::function<void(TMatWriter&)>& body) {
   const std::string path = dir.File("out.mat");
   TMatWriter writer;
-  writer.Now = [] { return Moment(2004, 10, 5, 2, 9, 7, 3); };
+  writer.SetClock([] { return Moment(2004, 10, 5, 2, 9, 7, 3); });
   TMatFileScope file(writer, path);
   body(writer);
   file.Commit();
@@ -121,8 +121,8 @@ TEST(MatHeader, TextVersionAndEndianIndicator) {
     TTempDir dir;
     const std::string path = dir.File("h.mat");
     TMatWriter writer;
-    writer.Now = [&] { return c.Now; };
-    writer.RunIdentifier = c.Run;
+    writer.SetClock([&] { return c.Now; });
+    writer.SetRunIdentifier(c.Run);
     TMatFileScope(writer, path).Commit();
     EXPECT_EQ(ReadFileBytes(path), Header(c.Text)) << c.Text;
   }

@@ -83,7 +83,7 @@ std::string NewRunIdentifier() {
 
 TFileCommands::TFileCommands(TCommandOutput& output, TMatWriter& writer, TRunSettings settings)
     : FOutput(output), FWriter(writer), FSettings(std::move(settings)) {
-  FWriter.RunIdentifier = NewRunIdentifier();
+  FWriter.SetRunIdentifier(NewRunIdentifier());
   for (const std::string& input : FSettings.Inputs) FClaims.AddInput(input);
 }
 
