@@ -145,17 +145,24 @@ TOutcome TFileCommands::ConvertFromDisk(const std::string& path) {
   });
 }
 
+std::string TFileCommands::WriteMatFile(const std::string& input, const std::string& name,
+                                       const std::function<void(TMatWriter&)>& write, const std::string& savedLine) {
+  const std::string output = OutputPath(name);
+  FClaims.Claim(output, input);
+  TMatFileScope file(FWriter, output);
+  write(FWriter);
+  file.Commit();
+  FOutput.AddLogLine(savedLine);
+  return output;
+}
+
 TOutcome TFileCommands::ConvertDipoles(const std::string& path) {
   return RefusalsAsOutcomes([&] {
     TDipoleFile dipoles(path);
     if (dipoles.DipoleCount() == 0) return TOutcome::Completed();
-    const std::string output = OutputPath(DipoleOutputName(path));
-    FClaims.Claim(output, path);
-    TMatFileScope file(FWriter, output);
-    dipoles.WriteBinaryDP(FWriter);
-    file.Commit();
-    FOutput.AddLogLine("<<<<<< saved >>>>>>");
-    return TOutcome::Completed({output});
+    return TOutcome::Completed({WriteMatFile(path, DipoleOutputName(path),
+                                             [&](TMatWriter& writer) { dipoles.WriteBinaryDP(writer); },
+                                             "<<<<<< saved >>>>>>")});
   });
 }
 
@@ -173,13 +180,9 @@ TOutcome TFileCommands::ConvertMesh(const std::string& path) {
     // so most files that cannot be converted are refused before any output
     // exists; a bad value found while writing drops the unfinished output.
     const TMeshFile mesh(path);
-    const std::string output = OutputPath(MeshOutputName(path));
-    FClaims.Claim(output, path);
-    TMatFileScope file(FWriter, output);
-    mesh.WriteMeshMatrices(FWriter);
-    file.Commit();
-    FOutput.AddLogLine("<<<<<<mesh saved >>>>>>");
-    return TOutcome::Completed({output});
+    return TOutcome::Completed({WriteMatFile(path, MeshOutputName(path),
+                                             [&](TMatWriter& writer) { mesh.WriteMeshMatrices(writer); },
+                                             "<<<<<<mesh saved >>>>>>")});
   });
 }
 

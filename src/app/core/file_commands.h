@@ -123,6 +123,10 @@ class TFileCommands {
   // The FIFF conversion of a file whose tags are read: by the plan, into
   // its outputs; the stale outputs of an earlier run beside them named.
   TOutcome ConvertTags(TTagSource& source, const TRecordingIndex& index, const TConversionPlan& plan);
+  // One MAT-file of input under name: claimed for this run, written by
+  // write, committed, then savedLine in the log; gives the output's path.
+  std::string WriteMatFile(const std::string& input, const std::string& name,
+                           const std::function<void(TMatWriter&)>& write, const std::string& savedLine);
   // Where an output named name goes: its folder, or the run's output folder.
   std::string OutputPath(const std::string& name) const;
 
