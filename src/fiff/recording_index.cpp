@@ -603,7 +603,10 @@ class TRecordingIndex::TBuilder {
       slice.CutShort = true;
       if (first == kNoTag) first = slice.Tag;
       ++cut;
-      missing += pixels - held;
+      // Each slice may lack nearly 2^62 pixels: the sum stops at the largest count.
+      const int64_t lacking = pixels - held;
+      missing = lacking > std::numeric_limits<int64_t>::max() - missing ? std::numeric_limits<int64_t>::max()
+                                                                         : missing + lacking;
     }
     if (cut == 0) return;
     X.FWarnings.push_back(S.ShownName() + ": " + std::to_string(cut) + (cut == 1 ? " MRI slice" : " MRI slices") +
