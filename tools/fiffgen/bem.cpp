@@ -17,7 +17,7 @@ namespace {
 using TPoint = std::array<double, 3>;
 using TTriangle = std::array<int32_t, 3>;
 
-struct TSurfaceSpec {
+struct TSurfaceShape {
   int32_t Id;
   float Sigma;
   double Radius;  // metres
@@ -25,7 +25,7 @@ struct TSurfaceSpec {
 };
 
 // Outermost first, as models list them; fewer surfaces drop the outer ones.
-constexpr TSurfaceSpec kSurfaces[] = {
+constexpr TSurfaceShape kSurfaces[] = {
     {code::BemHead, 0.3f, 0.090, 2},
     {code::BemSkull, 0.006f, 0.085, 1},
     {code::BemBrain, 0.3f, 0.080, 0},
@@ -102,13 +102,13 @@ TMesh SphereMesh(int subdivisions) {
   return mesh;
 }
 
-void WriteSurface(TTagWriter& w, const TSurfaceSpec& spec, const TMesh& mesh) {
+void WriteSurface(TTagWriter& w, const TSurfaceShape& surface, const TMesh& mesh) {
   const auto nodes = static_cast<int32_t>(mesh.Nodes.size());
   const auto triangles = static_cast<int32_t>(mesh.Triangles.size());
   std::vector<float> positions, normals;
   for (const TPoint& p : mesh.Nodes) {
     for (double v : p) {
-      positions.push_back(static_cast<float>(spec.Radius * v));
+      positions.push_back(static_cast<float>(surface.Radius * v));
       normals.push_back(static_cast<float>(v));
     }
   }
@@ -117,8 +117,8 @@ void WriteSurface(TTagWriter& w, const TSurfaceSpec& spec, const TMesh& mesh) {
     for (int32_t n : t) corners.push_back(n + 1);  // node numbers start at 1
   }
   w.BeginBlock(block::BemSurf);
-  w.WriteInt(kind::BemSurfId, spec.Id);
-  w.WriteFloat(kind::BemSigma, spec.Sigma);
+  w.WriteInt(kind::BemSurfId, surface.Id);
+  w.WriteFloat(kind::BemSigma, surface.Sigma);
   w.WriteInt(kind::BemSurfNNode, nodes);
   w.WriteInt(kind::BemSurfNTri, triangles);
   w.WriteFloatMatrix(kind::BemSurfNodes, nodes, 3, positions);
