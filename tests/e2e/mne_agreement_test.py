@@ -118,6 +118,16 @@ class AgreementCase(unittest.TestCase):
             raise AssertionError(f"fiffgen {' '.join(args)}: {run.stderr}")
         return path
 
+    @classmethod
+    def read_and_convert_each(cls, read):
+        """(name, read(path), its conversion) for each file of FILES, written
+        by the function FILES gives it."""
+        cases = []
+        for name, write in cls.FILES.items():
+            path = write(cls, name)
+            cases.append((name, read(path), TConversion(path)))
+        return cases
+
     def assertConverted(self, conversion):
         self.assertEqual((conversion.status, conversion.errors), (0, ""), conversion.log)
 
@@ -177,10 +187,7 @@ class RawRecordings(AgreementCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.cases = []
-        for name, write in cls.FILES.items():
-            path = write(cls, name)
-            cls.cases.append((name, mne.io.read_raw_fif(path, preload=True), TConversion(path)))
+        cls.cases = cls.read_and_convert_each(lambda path: mne.io.read_raw_fif(path, preload=True))
 
     def test_raw_data_times_calibration_is_what_mne_reads(self):
         def check(raw, conversion):
@@ -263,11 +270,8 @@ class AveragedFiles(AgreementCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.cases = []
-        for name, write in cls.FILES.items():
-            path = write(cls, name)
-            # proj=False: the values as stored, without the projections applied.
-            cls.cases.append((name, mne.read_evokeds(path, proj=False), TConversion(path)))
+        # proj=False: the values as stored, without the projections applied.
+        cls.cases = cls.read_and_convert_each(lambda path: mne.read_evokeds(path, proj=False))
 
     def test_every_condition_is_an_average_followed_by_the_names_and_counts(self):
         def check(evokeds, conversion):
