@@ -163,6 +163,30 @@ void TConversion::CheckOutputBound(const TVariables& measurement, const std::vec
                      ", more than the file holds");
 }
 
+// What a file holds that a conversion does not take, when it takes nothing:
+// a MAT-file without a variable would be reported as a conversion.
+void TConversion::RefuseNothingToConvert(const TVariables& measurement, const std::vector<TVariables>& raw) const {
+  if (!measurement.empty()) return;
+  for (const TVariables& part : raw) {
+    if (!part.empty()) return;
+  }
+  const auto counted = [](int64_t n, const char* one, const char* many) {
+    return Grouped(static_cast<uint64_t>(n)) + " " + (n == 1 ? one : many);
+  };
+  std::string why = "it holds no recording, average, BEM model or MRI slice";
+  const TMri& mri = FIndex.Mri();
+  if (FIndex.PointsBeforeSlopes() > 0) {
+    const int64_t n = FIndex.PointsBeforeSlopes();
+    why = counted(n, "digitised point", "digitised points") + " before any HPI-slopes tag " +
+          (n == 1 ? "is" : "are") + " not converted";
+  } else if (!mri.Slices.empty() && FPlan.Has(TVariableStep::MriVolume)) {
+    const std::string slices = counted(static_cast<int64_t>(mri.Slices.size()), "MRI slice", "MRI slices");
+    why = mri.SliceTransformations.empty() ? "no slice-to-MRI transformation comes with its " + slices
+                                           : "no MRI volume can be made of its " + slices;
+  }
+  throw TRefusedError("nothing to convert: " + why);
+}
+
 std::vector<std::string> TConversion::Run() {
   // Everything that could refuse the file is found before any file exists.
   Refuse();
@@ -175,6 +199,7 @@ std::vector<std::string> TConversion::Run() {
   std::vector<TVariables> raw;
   for (const TRawPortion& portion : portions) raw.push_back(RawPortion(in, portion, FOptions.Progress));
   CheckOutputBound(measurement, raw);
+  RefuseNothingToConvert(measurement, raw);
 
   // The parts stand or fall together: a conversion that fails (or is
   // stopped) on a part removes those it wrote before, and its error names them.

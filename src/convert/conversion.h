@@ -102,7 +102,8 @@ class TConversion {
 
   // Writes all output files and returns their paths in order. Whatever
   // refuses the file (TFormatError naming it) is found before the first
-  // output exists.
+  // output exists; a file of which no variable would be written is refused
+  // (TRefusedError, "nothing to convert: ...") and gets no MAT-file.
   std::vector<std::string> Run();
 
   // What could not be converted as the file declares it, one message each
@@ -119,6 +120,7 @@ class TConversion {
   void CollectNotes();
   TVariables MeasurementVariables(const TStepInput& in) const;
   void CheckOutputBound(const TVariables& measurement, const std::vector<TVariables>& raw) const;
+  void RefuseNothingToConvert(const TVariables& measurement, const std::vector<TVariables>& raw) const;
 
   TTagSource& FSource;
   const TRecordingIndex& FIndex;

@@ -19,8 +19,8 @@ constexpr int64_t kMaxColumns = std::numeric_limits<int32_t>::max();
 // A MAT element's size word is a signed 32-bit count of the bytes after its
 // 8-byte tag; a 2-D element spends 56 of them before its data.
 constexpr int64_t kMaxMatrixDataBytes = std::numeric_limits<int32_t>::max() - 56;
-// A measurement date: seconds and microseconds.
-constexpr int64_t kDateBytes = 8;
+// A measurement date is its first integer, the seconds (microseconds may follow).
+constexpr int64_t kDateBytes = 4;
 // No list of channel names comes near this.
 constexpr int64_t kMaxNameListBytes = int64_t{1} << 20;
 
@@ -86,6 +86,10 @@ std::string TRecordingIndex::ShownName() const { return ShownPath(FFileName); }
 
 bool TRecordingIndex::IsMeasurementDate(int32_t tag) const {
   return std::binary_search(FSubject.Dates.begin(), FSubject.Dates.end(), tag);
+}
+
+bool TRecordingIndex::HoldsDate(int32_t tag) const {
+  return std::binary_search(FDateTags.begin(), FDateTags.end(), tag);
 }
 
 // ---------------------------------------------------------------------------
@@ -159,7 +163,10 @@ class TRecordingIndex::TBuilder {
       case kind::HpiSlopes: FSlopesSeen = true; break;
       case kind::DigPoint:
         // A point that is not whole keeps its row, of NaN.
-        if (!FSlopesSeen) break;
+        if (!FSlopesSeen) {
+          ++X.FPointsBeforeSlopes;
+          break;
+        }
         X.FPoints.push_back({i, WholeRecord(i, TDigitizedPoint::kBytes, "digitised point") ? ReadDigitizedPoint(S, i)
                                                                                              : TDigitizedPoint::Missing()});
         break;
@@ -617,17 +624,22 @@ class TRecordingIndex::TBuilder {
 
   // --- dates, bad channels, references ---
 
-  // A measurement date is two integers (seconds and microseconds); a tag of
-  // another type under its kind is something else (an origin time of
-  // annotations, in doubles) and no date.
+  // A measurement date is an integer tag: its first integer the seconds, a
+  // second one (where written) the microseconds; older converters write the
+  // seconds alone. A tag of another type under its kind is something else
+  // (an origin time of annotations, in doubles) and no date. Only a date of
+  // the recording's own blocks is the recording's: processing records and
+  // annotations carry dates of their own.
   void SeeDate(int32_t i) {
     const TTagEntry& e = S.Tag(i);
     if (e.Type != fifftype::Int) return;
     const int64_t held = S.DataBytesInFile(i);
     if (held >= kDateBytes) {
-      X.FSubject.Dates.push_back(i);
+      X.FDateTags.push_back(i);
+      if (DescribesRecording()) X.FSubject.Dates.push_back(i);
       return;
     }
+    if (!DescribesRecording()) return;
     X.FWarnings.push_back(S.ShownName() + ": the measurement date at byte " + std::to_string(e.Position) +
                           " holds " + std::to_string(held) + " of the " + std::to_string(kDateBytes) +
                           " bytes of a date: it is left out");

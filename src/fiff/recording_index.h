@@ -214,7 +214,7 @@ struct TMri {
 // The subject and the measurement: which tags hold them (the last of each
 // kind wins).
 struct TSubject {
-  std::vector<int32_t> Dates;  // the measurement-date tags, in file order
+  std::vector<int32_t> Dates;  // the recording's measurement-date tags, in file order
   int32_t FirstName = kNoTag;
   int32_t MiddleName = kNoTag;
   int32_t LastName = kNoTag;
@@ -271,6 +271,8 @@ class TRecordingIndex {
   const TRawData& Raw() const { return FRaw; }
   // The digitised points after the first HPI slopes (points before it do not count).
   const std::vector<TPointRecord>& Points() const { return FPoints; }
+  // The digitised points before the first HPI slopes, which are not taken.
+  int64_t PointsBeforeSlopes() const { return FPointsBeforeSlopes; }
   // Every coordinate transformation, in file order.
   const std::vector<TTransformation>& Transformations() const { return FTransformations; }
   const std::vector<TProjection>& Projections() const { return FProjections; }
@@ -282,8 +284,12 @@ class TRecordingIndex {
   // name list gives.
   const std::vector<int32_t>& BadChannelTags() const { return FBadChannelTags; }
   const TBadChannels& BadChannelNames() const { return FBad; }
-  // Whether tag i holds a measurement date.
+  // Whether tag i holds the recording's measurement date: a date at top
+  // level or directly in the measurement's blocks.
   bool IsMeasurementDate(int32_t tag) const;
+  // Whether tag i holds a date at all, the recording's or that of a block
+  // of another kind (a processing step's, say).
+  bool HoldsDate(int32_t tag) const;
 
   // The last tag when the end of the file cuts it short (its data run past
   // the end), else kNoTag.
@@ -309,12 +315,14 @@ class TRecordingIndex {
   TChannels FChannels;
   TRawData FRaw;
   std::vector<TPointRecord> FPoints;
+  int64_t FPointsBeforeSlopes = 0;
   std::vector<TTransformation> FTransformations;
   std::vector<TProjection> FProjections;
   TAverages FAverages;
   TBem FBem;
   TMri FMri;
   TSubject FSubject;
+  std::vector<int32_t> FDateTags;
   std::vector<int32_t> FBadChannelTags;
   TBadChannels FBad;
   int32_t FCutShortTag = kNoTag;

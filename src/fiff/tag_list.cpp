@@ -127,7 +127,7 @@ class TTagLister {
       case kind::SFreq: line += "sfreq = " + S3(); break;
       case kind::DataPack: line += "data pack = " + Int(); break;
       case kind::MeasDate:
-        if (X.IsMeasurementDate(i)) line += "meas = " + F.SecondsDateText();
+        if (X.HoldsDate(i)) line += "meas = " + F.SecondsDateText();
         break;
       case kind::Nave: line += "nave = " + Int(); break;
       case kind::FirstSample: line += "First sample = " + Int(); break;

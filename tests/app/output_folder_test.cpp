@@ -143,7 +143,7 @@ TEST(OutputFolderTest, OfTwoRecordingsOfOneNameTheSecondIsRefusedNamingTheFirst)
 TEST(OutputFolderTest, NoOutputReplacesAnInputOfTheRun) {
   const TFolders dir;
   test::WriteSmallRecording(dir.In("rest.fif"));
-  WriteSlices(dir.At("rest.mat"));  // a FIFF file, whatever its name
+  test::WriteSmallRecording(dir.At("rest.mat"));  // a FIFF file, whatever its name
   const std::string kept = FileText(dir.At("rest.mat"));
   const std::string replaces_input = "quorvel: " + dir.In("rest.fif") + ": not converted (its output " +
                                      dir.At("rest.mat") + " would replace " + dir.At("rest.mat") +

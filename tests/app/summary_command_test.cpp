@@ -70,10 +70,13 @@ TEST_F(SummaryCommandTest, ConvertShowsTheSummaryBeforeEachConversion) {
   TWindowCommands commands(window, form2);
   window.DialogAnswers.push_back({Dir.File("b.fif"), Dir.File("a.fif")});
   commands.Convert();
-  // The log is cleared for each file's summary: the last one stays.
+  // The log is cleared for each file's summary: the last one stays, and the
+  // line of the file before it that held nothing to convert is written again.
   std::string text;
   for (const std::string& line : window.Log) text += line + "\n";
-  EXPECT_EQ(text, LogText(Dir.File("a.fif")) + "\n<<<<<< converted fiff >>>>>>\nb.fif\na.fif\n");
+  EXPECT_EQ(text, LogText(Dir.File("a.fif")) +
+                      "b.fif: not converted (nothing to convert: it holds no recording, average, BEM model or MRI "
+                      "slice)\n\n<<<<<< converted fiff >>>>>>\na.fif\n");
 }
 
 }  // namespace

@@ -35,9 +35,17 @@ TConverted Convert(const TFiffBuilder& b) {
   TFiff fiff;
   if (!fiff.LoadFile(dir.File("run.fif"))) throw std::runtime_error("fixture is not FIFF");
   std::vector<size_t> writes;
-  TMatWriter form2(std::make_unique<TRecordingOutput>(writes));
+  TMatWriter writer(std::make_unique<TRecordingOutput>(writes));
   TScriptedWindow window;
-  const auto written = RunConversion(fiff, 300000000, form2, window);
+  std::vector<std::string> written;
+  try {
+    written = RunConversion(fiff, 300000000, writer, window);
+  } catch (const TRefusedError& e) {
+    // A file of which nothing converts gets no MAT-file: no variables.
+    EXPECT_TRUE(std::string(e.what()).starts_with("nothing to convert: ")) << e.what();
+    EXPECT_EQ(ListFolder(dir.Path()), "run.fif");
+    return {};
+  }
   EXPECT_EQ(written.size(), 1u);
   EXPECT_TRUE(ElementsFillFile(written.at(0)));
   return {ReadMatFile(written.at(0)), writes};
@@ -438,9 +446,9 @@ TEST(Refusal, AveragedAndBemDataThatCannotBeStoredLeaveNoFile) {
     TFiff fiff;
     ASSERT_TRUE(fiff.LoadFile(dir.File("run.fif"))) << c.Name;
     int creates = 0;
-    TMatWriter form2(std::make_unique<TObservedOutput>([&creates](const std::string&) { ++creates; }, nullptr));
+    TMatWriter writer(std::make_unique<TObservedOutput>([&creates](const std::string&) { ++creates; }, nullptr));
     TScriptedWindow window;
-    EXPECT_THROW_MSG(RunConversion(fiff, 1, form2, window), TFormatError,
+    EXPECT_THROW_MSG(RunConversion(fiff, 1, writer, window), TFormatError,
                      "cannot convert " + dir.File("run.fif") + ": " + c.Message)
         << c.Name;
     EXPECT_EQ(creates, 0) << c.Name;

@@ -4,6 +4,7 @@
 
 #include "convert/conversion.h"
 #include "fiff/tag_kinds.h"
+#include "platform/error.h"
 #include "support/fiff_builder.h"
 #include "support/loaded_fiff.h"
 #include "support/mat_reader.h"
@@ -27,7 +28,14 @@ std::vector<TMatVar> Convert(const TFiffBuilder& b) {
   auto fiff = LoadBuilt(b, dir);
   TMatWriter writer;
   test::TScriptedWindow window;
-  const auto written = test::RunConversion(*fiff, 300000000, writer, window);
+  std::vector<std::string> written;
+  try {
+    written = test::RunConversion(*fiff, 300000000, writer, window);
+  } catch (const TRefusedError& e) {
+    // A file of which nothing converts gets no MAT-file: no variables.
+    EXPECT_TRUE(std::string(e.what()).starts_with("nothing to convert: ")) << e.what();
+    return {};
+  }
   EXPECT_EQ(written.size(), 1u);
   return test::ReadMatFile(written.at(0));
 }
@@ -257,6 +265,32 @@ TEST(ExamDateTest, OnePerDateTag) {
   EXPECT_EQ(dates[1].Text, "1970/01/01");
 }
 
+// Which date tags are the recording's: integer tags of at least the seconds,
+// at top level or directly in the measurement's blocks.
+TEST(ExamDateTest, TheRecordingsOwnDatesOnly) {
+  const auto in_block = [](int32_t block, TFiffBuilder b, int32_t seconds) -> TFiffBuilder {
+    return b.Int(kind::BlockStart, block).MeasDate(seconds).Int(kind::BlockEnd, block);
+  };
+  struct TCase {
+    const char* Name;
+    TFiffBuilder File;
+    std::vector<std::string> Dates;
+  };
+  const TCase cases[] = {
+      {"seconds alone", TFiffBuilder().Int(kind::MeasDate, 1098330000), {"2004/10/21 12:40:00"}},
+      {"two bytes of a date", TFiffBuilder().RawTag(kind::MeasDate, 3, 2, 0, {1, 2}).NChan(1), {}},
+      {"an origin time in doubles", TFiffBuilder().Tag(kind::MeasDate, 5, std::vector<uint8_t>(16)).NChan(1), {}},
+      {"in the measurement information", in_block(101, TFiffBuilder(), -32400), {"1970/01/01"}},
+      {"in processing records", in_block(901, in_block(101, TFiffBuilder(), -32400), 1098330000), {"1970/01/01"}},
+      {"in annotations", in_block(3810, TFiffBuilder().NChan(1), 0), {}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> dates;
+    for (const TMatVar& v : VarsNamed(Convert(c.File), "ExamDate")) dates.push_back(v.Text);
+    EXPECT_EQ(dates, c.Dates) << c.Name;
+  }
+}
+
 struct TExamineeCase {
   const char* Name;
   TFiffBuilder File;
@@ -314,6 +348,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "John Doe"},
         TExamineeCase{"LastNameOnly", TFiffBuilder().Text(kind::LastName, "Doe"), " Doe"},
         TExamineeCase{"NoNames", TFiffBuilder().Int(kind::Sex, 1).MeasDate(0), nullptr},
+        // The age is reckoned from the recording's date, not a later step's.
+        TExamineeCase{"AgeFromTheRecordingsDate",
+                      Person().Int(kind::BirthDay, kJulian19700615).Int(kind::Sex, 1).MeasDate(kMeasured20050614)
+                          .Int(kind::BlockStart, 900).Int(kind::BlockStart, 901).MeasDate(kMeasured20050615)
+                          .Int(kind::BlockEnd, 901).Int(kind::BlockEnd, 900),
+                      "John Doe(34YM)"},
         TExamineeCase{"BlankNames", TFiffBuilder().Text(kind::FirstName, " ").Text(kind::LastName, "\x01"), nullptr}));
 
 }  // namespace

@@ -401,8 +401,10 @@ const std::vector<TCase>& Cases() {
          b.Tag(222, 35, t);
          b.WriteTo(f + "/mri.fif");
        },
-       {"convert", "mri.fif"}, 1, {"warning: mri.fif: the MRI data tags (the first at byte 76) hold 4 bytes each"},
-       "mri.fif mri.mat"},
+       {"convert", "mri.fif"}, 1,
+       {"warning: mri.fif: the MRI data tags (the first at byte 76) hold 4 bytes each",
+        "quorvel: mri.fif: not converted (nothing to convert: no MRI volume can be made of its 1 MRI slice)"},
+       "mri.fif"},
       {"MRI images far larger than the file",
        [](const std::string& f) { TFiffBuilder().Int(2010, 20000).Int(2012, 20000).Tag(2006, 1, {1, 2, 3, 4}).WriteTo(f + "/img.fif"); },
        {"images", "img.fif"}, 1,
@@ -559,6 +561,40 @@ const std::vector<TCase>& Cases() {
        .Leaves = "cut.fif cut.mat",
        .Never = {"1970"},
        .Holds = [](const std::string& f) { EXPECT_TRUE(VarsNamed(ReadMatFile(f + "/cut.mat"), "ExamDate").empty()); }},
+
+      {.Name = "a measurement date of 2 bytes",
+       .Make = [](const std::string& f) {
+         TFiffBuilder b = Recording();
+         b.RawTag(204, 3, 2, 0, {0x40, 0}).NChan(2).WriteTo(f + "/short.fif");
+       },
+       .Args = {"convert", "short.fif"},
+       .Status = 1,
+       .Says = {"warning: short.fif: the measurement date at byte 348 holds 2 of the 4 bytes of a date: it is left out"},
+       .Leaves = "short.fif short.mat",
+       .Never = {"measured date"},
+       .Holds = [](const std::string& f) { EXPECT_TRUE(VarsNamed(ReadMatFile(f + "/short.mat"), "ExamDate").empty()); }},
+
+      // --- nothing to convert: no MAT-file, and said ---
+      {.Name = "digitised points before any HPI slopes (a fiducials file)",
+       .Make = [](const std::string& f) {
+         TFiffBuilder b;
+         b.Int(104, 107).Int(3506, 4);
+         for (int k = 1; k <= 3; ++k) b.Ints(213, {1, k, 0, 1, 0});
+         b.Int(105, 107).WriteTo(f + "/fiducials.fif");
+       },
+       .Args = {"convert", "fiducials.fif"},
+       .Status = 1,
+       .Says = {"quorvel: fiducials.fif: not converted (nothing to convert: 3 digitised points before any HPI-slopes tag "
+                "are not converted)"},
+       .Leaves = "fiducials.fif",
+       .Never = {"<<<<<< converted fiff >>>>>>"}},
+      {.Name = "a file of no recording, average, BEM model or MRI slice",
+       .Make = [](const std::string& f) { TFiffBuilder().Int(104, 360).Ints(3502, {3, 4}).Int(105, 360).WriteTo(f + "/morph.fif"); },
+       .Args = {"convert", "morph.fif", "--from-disk"},
+       .Status = 1,
+       .Says = {"quorvel: morph.fif: not converted (nothing to convert: it holds no recording, average, BEM model or "
+                "MRI slice)"},
+       .Leaves = "morph.fif"},
 
       // --- damage said: records shorter than their tags' kind ---
       {.Name = "channel information of 40 of its 96 bytes",

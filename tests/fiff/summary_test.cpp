@@ -118,7 +118,27 @@ INSTANTIATE_TEST_SUITE_P(
         TGeneralCase{"HeaderPerDateTag",
                      TFiffBuilder().MeasDate(0).MeasDate(3600),
                      {"", kHeader, "measured date = 1970/01/01 09:00:00", "", kHeader,
-                      "measured date = 1970/01/01 10:00:00"}}));
+                      "measured date = 1970/01/01 10:00:00"}},
+        // Older converters write the seconds alone.
+        TGeneralCase{"DateOfSecondsAlone",
+                     Names().Int(kind::MeasDate, kMeasured20050315).Int(kind::BirthDay, kJulian19700316),
+                     {"", kHeader, "measured date = 2005/03/15 09:00:00", "John Doe 34"}},
+        // A processing record's date is when that step ran: neither the
+        // measured date nor the day the age is reckoned from.
+        TGeneralCase{"ProcessingRecordsKeepTheirDates",
+                     Names()
+                         .Int(kind::BlockStart, 100)
+                         .Int(kind::BlockStart, 101)
+                         .MeasDate(kMeasured20050315)
+                         .Int(kind::BlockEnd, 101)
+                         .Int(kind::BlockStart, 900)
+                         .Int(kind::BlockStart, 901)
+                         .MeasDate(kMeasured20050315 + 3 * 365 * 86400)
+                         .Int(kind::BlockEnd, 901)
+                         .Int(kind::BlockEnd, 900)
+                         .Int(kind::BlockEnd, 100)
+                         .Int(kind::BirthDay, kJulian19700316),
+                     {"", kHeader, "measured date = 2005/03/15 09:00:00", "John Doe 34"}}));
 
 // --- projections ---
 

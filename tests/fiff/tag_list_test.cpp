@@ -33,6 +33,19 @@ std::vector<uint8_t> Transformation(int32_t from, int32_t to) {
   return d;
 }
 
+// A processing step's date is listed as any date is: the listing shows tags,
+// not which of them is the recording's.
+TEST(TagListTest, DatesOfProcessingRecordsAreListed) {
+  const TLines lines = Listing(TFiffBuilder()
+                                   .Int(kind::BlockStart, 900)
+                                   .Int(kind::BlockStart, 901)
+                                   .Ints(kind::MeasDate, {7200, 0})
+                                   .Int(kind::BlockEnd, 901)
+                                   .Int(kind::BlockEnd, 900));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[3], "&0000004C:204 3 8 meas = 1970/01/01 11:00:00");
+}
+
 TEST(TagListTest, FirstLineIsTheFileIdentifier) {
   const TLines lines = Listing(TFiffBuilder());
   EXPECT_EQ(lines, TLines{"&00000000:100 31 20 FIFF ID = ver 1.1. LAN:12345678 9ABCDEF0 2004/10/21 03:40:00"});
@@ -77,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         TValueCase{"Integer", One().NChan(306), kSecond + "200 3 4 ch = 306"},
         TValueCase{"SingleWithThreeDecimals", One().SFreq(1000.5f), kSecond + "201 4 4 sfreq = 1000.500"},
         TValueCase{"MeasurementDate", One().MeasDate(0), kSecond + "204 3 8 meas = 1970/01/01 09:00:00"},
+        TValueCase{"MeasurementDateOfSecondsAlone", One().Int(kind::MeasDate, 3600),
+                   kSecond + "204 3 4 meas = 1970/01/01 10:00:00"},
+        TValueCase{"MeasurementDateCutToTwoBytes", One().RawTag(kind::MeasDate, 3, 2, 0, {0, 1}),
+                   kSecond + "204 3 2 "},
         TValueCase{"IntegerArray", One().Ints(kind::EventValues, {1, -2, 3}), kSecond + "211 3 12 STI = 1 -2 3 "},
         TValueCase{"ArrayOfTenBytesHoldsTwo", One().RawTag(kind::HpiCoilsUsed, 3, 10, 0, {0, 0, 0, 1, 0, 0, 0, 2, 9, 9}),
                    kSecond + "246 3 10 used HPI = 1 2 "},

@@ -104,7 +104,16 @@ TOutcome TFileCommands::ConvertTags(TTagSource& source, const TRecordingIndex& i
   options.Progress = &FOutput;
   options.Claims = &FClaims;
   TConversion conversion(source, index, FWriter, options, plan);
-  std::vector<std::string> outputs = conversion.Run();
+  std::vector<std::string> outputs;
+  try {
+    outputs = conversion.Run();
+  } catch (const TRefusedError& e) {
+    // What could not be read may be why nothing converts: it is said too.
+    TOutcome refused = TOutcome::Refused(e.what());
+    refused.Warnings = conversion.Warnings();
+    for (const std::string& warning : refused.Warnings) FOutput.AddLogLine(WarningLine(warning));
+    return refused;
+  }
   TOutcome outcome = CompletedWithWarnings(std::move(outputs), conversion.Warnings());
   for (const std::string& note : conversion.Notes()) FOutput.AddLogLine(NoteLine(note));
   outcome.Notes = conversion.Notes();
