@@ -35,12 +35,20 @@ targets=(
   fuzz_fiff_tags:fiff
   fuzz_mat_inspector:mat
   fuzz_mri_images:fiff
+  fuzz_fiff_gzip:fiffgz
 )
 
 seeds=build-fuzz/seeds
 rm -rf "$seeds"
 build-fuzz/fuzz/make_seeds "$seeds"
 build-fuzz/fiffgen --seconds 0.02 --sfreq 100 --eeg 0 "$seeds/fiff/generated.fif" >/dev/null
+# The compressed route's seeds: every FIFF seed gzip-compressed, one cut short
+# and one with a wrong checksum.
+mkdir -p "$seeds/fiffgz"
+for f in "$seeds"/fiff/*; do gzip -c "$f" >"$seeds/fiffgz/$(basename "$f").gz"; done
+head -c 200 "$seeds/fiffgz/generated.fif.gz" >"$seeds/fiffgz/cut.fif.gz"
+gz="$seeds/fiffgz/raw16.fif.gz"
+{ head -c "$(($(stat -c %s "$gz") - 8))" "$gz"; printf 'XXXX'; tail -c 4 "$gz"; } >"$seeds/fiffgz/checksum.fif.gz"
 
 # Memory: an input of at most 64 KiB must never need more than this.
 limits=(-max_len=65536 -timeout=30 -rss_limit_mb=1024 -malloc_limit_mb=200)

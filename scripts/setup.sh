@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libmatio-dev
+  libgtest-dev libgmock-dev libmatio-dev zlib1g-dev
   qt6-base-dev libgl1-mesa-dev
   xvfb xauth x11-utils xdotool xclip
   python3 python3-numpy python3-scipy python3-mne

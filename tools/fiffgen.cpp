@@ -130,6 +130,15 @@ const std::vector<TOption>& Options() {
       {"--bads", "NAME,...", "mark these channels bad, in the bad-channel block of analysis\n"
        "packages (names separated by commas)", 0,
        [](TSettings& s, const char* v) { s.Measurement.Bads = SplitList(v); }},
+      {"--date-seconds", nullptr,
+       "the measurement date as one integer, the seconds alone, as older\n"
+       "converters write it",
+       0, [](TSettings& s, const char*) { s.Measurement.DateSecondsOnly = true; }},
+      {"--history", nullptr,
+       "a processing history in the measurement information, as Maxwell\n"
+       "filtering leaves it: two processing records, each with a date of\n"
+       "its own (years after the measurement)",
+       0, [](TSettings& s, const char*) { s.Measurement.History = true; }},
       {"--sample-type", "TYPE",
        "samples of the data buffers: int16 (default), int32 (a thousand\n"
        "steps per 16-bit step, the calibration a thousand times finer),\n"
@@ -185,7 +194,8 @@ void PrintHelp() {
       "Writes a synthetic FIFF file to OUTPUT.fif: by default a raw recording of 306 MEG\n"
       "channels (204 planar gradiometers, 102 magnetometers), the EEG channels and one\n"
       "stimulus channel, in 16-bit data buffers of one second each. Options combine where\n"
-      "they make sense (the channel options with averaged files, say).\n"
+      "they make sense (the channel options with averaged files, say). An OUTPUT whose\n"
+      "name ends in .gz is written gzip-compressed (OUTPUT.fif.gz).\n"
       "\n");
   for (const TOption& o : Options()) {
     const std::string head = std::string(o.Name) + (o.Value != nullptr ? std::string(" ") + o.Value : "");
@@ -247,7 +257,8 @@ void CheckCombinations(const TSettings& s, const TMeasurement& m) {
   const std::initializer_list<const char*> raw_only = {"--seconds",     "--bytes", "--sample-type",
                                                        "--annotations", "--skip",  "--split-size"};
   if (s.BemSurfaces > 0) {
-    refuse({"--averages", "--eeg", "--sfreq", "--meg", "--mag-coil", "--projections", "--hpi", "--bads"},
+    refuse({"--averages", "--eeg", "--sfreq", "--meg", "--mag-coil", "--projections", "--hpi", "--bads",
+            "--date-seconds", "--history"},
            "to a BEM model (--bem)");
     refuse(raw_only, "to a BEM model (--bem)");
   }

@@ -50,12 +50,22 @@ TConversion::TConversion(TTagSource& source, const TRecordingIndex& index, TMatW
                          TConversionOptions options, TConversionPlan plan)
     : FSource(source), FIndex(index), FWriter(writer), FOptions(std::move(options)), FPlan(std::move(plan)) {}
 
+// The outputs of a compressed file are named as those of the file it holds:
+// "run1.fif.gz" gives "run1.mat".
+std::string NamedAfter(const TTagSource& source) {
+  const std::string& name = source.FileName();
+  constexpr std::string_view kGz = ".gz";
+  if (!source.Compressed() || !name.ends_with(kGz) || FileNameOf(name).size() == kGz.size()) return name;
+  return name.substr(0, name.size() - kGz.size());
+}
+
 std::string TConversion::OutputName(int number, bool numbered) const {
+  const std::string input = NamedAfter(FSource);
   std::string name;
   if (FPlan.Naming == TNaming::AlwaysNumbered) {
-    name = Numbered(WithoutLastOfName(FIndex.FileName(), 4), number);
+    name = Numbered(WithoutLastOfName(input, 4), number);
   } else {
-    name = numbered ? NumberedOutputName(FIndex.FileName(), number) : SingleOutputName(FIndex.FileName());
+    name = numbered ? NumberedOutputName(input, number) : SingleOutputName(input);
   }
   if (FOptions.OutputFolder.empty()) return name;
   return FOptions.OutputFolder + "/" + FileNameOf(name);

@@ -90,6 +90,9 @@ struct TConversionPlan {
 // ".mat" or "_NN.mat" (three digits from 100).
 std::string SingleOutputName(const std::string& fiffName);
 std::string NumberedOutputName(const std::string& fiffName, int number);
+// The path a FIFF file's outputs are named after: its own, without ".gz"
+// when it is gzip-compressed.
+std::string NamedAfter(const TTagSource& source);
 
 struct TStepInput;
 struct TVariable;

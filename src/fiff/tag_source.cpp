@@ -7,6 +7,7 @@
 #include "fiff/tag_kinds.h"
 #include "platform/endian.h"
 #include "platform/error.h"
+#include "platform/gzip_input.h"
 #include "platform/paths.h"
 
 namespace quorvel {
@@ -28,7 +29,26 @@ void CheckAddressable(const std::string& name, int64_t size) {
                      " bytes; FIFF files of 2,147,483,648 bytes or more cannot be addressed with 32-bit positions");
 }
 
+void CheckAddressable(const TFileStream& file) {
+  if (file.Decompressed() && file.Origin().BeyondLimit) {
+    throw TFormatError("cannot read " + ShownPath(file.Path()) + ": its gzip data decompress to more than 2,147,483,647 bytes; FIFF files of 2,147,483,648 bytes or more cannot be addressed with 32-bit positions");
+  }
+  CheckAddressable(file.Path(), file.Size());
+}
+
+std::unique_ptr<TFileStream> OpenFiffInput(const std::string& path) {
+  TGzipLimits limits;
+  limits.MaxBytes = kMaxFiffFileSize + 1;
+  return OpenInput(path, limits);
+}
+
 std::string TTagSource::ShownName() const { return ShownPath(FFileName); }
+
+void TTagSource::TakeFile(const TFileStream& file) {
+  FFileName = file.Path();
+  FCompressed = file.Decompressed();
+  FFileWarnings = file.Decompressed() ? file.Origin().Warnings : std::vector<std::string>{};
+}
 
 const TTagEntry& TTagSource::Tag(int32_t i) const {
   if (i < 0 || i >= TagCount()) return kEmptyEntry;
@@ -49,7 +69,7 @@ TTagEntry TTagSource::HeaderAt(int64_t position) {
 void TTagSource::WalkTags(bool resync) {
   const int64_t size = Stream().Size();
   FTags.clear();
-  FWarnings.clear();
+  FWarnings = FFileWarnings;
   const auto warn = [this](const std::string& what) { FWarnings.push_back(ShownName() + ": " + what); };
   const auto stop = [this](int64_t at, const std::string& why) {
     FWarnings.push_back(ShownName() + ": tags after byte " + std::to_string(at) + " are not read: " + why);

@@ -3,6 +3,7 @@
 // Every reader of FIFF data (the summary, the tag listing, both conversions,
 // the MRI images) reads through a tag source, whichever walk filled its table.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,13 @@ inline constexpr int64_t kMaxFiffFileSize = 2147483647;
 
 // Throws TFormatError, naming the file, for one too large for 32-bit positions.
 void CheckAddressable(const std::string& name, int64_t size);
+// The same for a file stream, whose content may be decompressed gzip data.
+void CheckAddressable(const TFileStream& file);
+
+// Opens a FIFF file for reading: the file itself, or the decompressed
+// content of a gzip-compressed one (decompressed no further than a FIFF
+// file can reach). Throws as OpenInput does.
+std::unique_ptr<TFileStream> OpenFiffInput(const std::string& path);
 
 class TTagSource {
  public:
@@ -40,6 +48,9 @@ class TTagSource {
 
   // The file's path once it is known to be FIFF; empty before.
   const std::string& FileName() const { return FFileName; }
+  // Whether the file is gzip-compressed (its tags are those of its
+  // decompressed content).
+  bool Compressed() const { return FCompressed; }
   // The file's path as messages show it (control bytes as \xHH).
   std::string ShownName() const;
   // The tags in file order.
@@ -113,12 +124,17 @@ class TTagSource {
   TTagEntry HeaderAt(int64_t position);
   // Forgets the table (a file found not to be FIFF).
   void ClearTags() { FTags.clear(); }
+  // Takes the file: its name, whether it was compressed, and what its
+  // decompression could not read, which goes before the walk's warnings.
+  void TakeFile(const TFileStream& file);
 
   std::string FFileName;
+  bool FCompressed = false;
 
  private:
   std::vector<TTagEntry> FTags;
   std::vector<std::string> FWarnings;
+  std::vector<std::string> FFileWarnings;  // what the file's decompression could not read
 };
 
 }  // namespace quorvel

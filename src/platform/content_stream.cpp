@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/error.h"
 
@@ -109,6 +110,9 @@ void TCachedReader::Read(const TFileHandle& file, int64_t pos, uint8_t* dst, siz
 }
 
 TFileStream::TFileStream(const std::string& path) : FFile(path) {}
+
+TFileStream::TFileStream(const std::string& path, int fd, TDecompressedOrigin origin)
+    : FFile(fd, path), FDecompressed(true), FOrigin(std::move(origin)) {}
 
 void TFileStream::ReadInside(int64_t pos, uint8_t* dst, size_t n) { FReader.Read(FFile, pos, dst, n); }
 

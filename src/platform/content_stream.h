@@ -81,14 +81,33 @@ class TMemoryStream : public TContentStream {
   mutable bool FHasBytes = false;  // FBytes holds the whole content
 };
 
+// Where the bytes of a file stream come from when they are not the file's
+// own: the gzip data they were decompressed from.
+struct TDecompressedOrigin {
+  int64_t CompressedBytes = 0;
+  // The decompression stopped at the most bytes its reader can use: the
+  // data go on beyond the stream's end.
+  bool BeyondLimit = false;
+  // What could not be decompressed, naming the file and the byte of the
+  // compressed data; empty when the data are sound.
+  std::vector<std::string> Warnings;
+};
+
 // A file read through an open read-only descriptor.
 class TFileStream : public TContentStream {
  public:
   // Opens path read-only; throws TIoError.
   explicit TFileStream(const std::string& path);
+  // The decompressed content of the gzip-compressed file path, held in the
+  // anonymous file fd (which the stream takes over).
+  TFileStream(const std::string& path, int fd, TDecompressedOrigin origin);
 
   int64_t Size() const override { return FFile.Size(); }
+  // The file's path as it was given (the compressed file's, for decompressed content).
   const std::string& Path() const { return FFile.Path(); }
+  const TFileHandle& Handle() const { return FFile; }
+  bool Decompressed() const { return FDecompressed; }
+  const TDecompressedOrigin& Origin() const { return FOrigin; }
 
  protected:
   void ReadInside(int64_t pos, uint8_t* dst, size_t n) override;
@@ -96,6 +115,8 @@ class TFileStream : public TContentStream {
  private:
   TFileHandle FFile;
   TCachedReader FReader;
+  bool FDecompressed = false;
+  TDecompressedOrigin FOrigin;
 };
 
 }  // namespace quorvel

@@ -32,6 +32,16 @@ TFileHandle::TFileHandle(const std::string& path) : FPath(path) {
   FSize = st.st_size;
 }
 
+TFileHandle::TFileHandle(int fd, const std::string& path) : FPath(path), FFd(fd) {
+  struct stat st {};
+  if (fstat(FFd, &st) != 0) {
+    const int err = errno;
+    close(FFd);
+    ThrowIoError("open", path, err);
+  }
+  FSize = st.st_size;
+}
+
 TFileHandle::~TFileHandle() { close(FFd); }
 
 size_t TFileHandle::ReadAt(int64_t pos, void* dst, size_t n) const {

@@ -14,6 +14,8 @@ class TFileHandle {
   // symbolic links, or not a regular file (a pipe or a device is refused
   // before anything waits on it).
   explicit TFileHandle(const std::string& path);
+  // Takes over fd, a regular file already open for reading, shown as path.
+  TFileHandle(int fd, const std::string& path);
   ~TFileHandle();
   TFileHandle(const TFileHandle&) = delete;
   TFileHandle& operator=(const TFileHandle&) = delete;

@@ -114,7 +114,7 @@ TEST_F(TConvertFixture, DialogListOptionsAndStateLeft) {
     Window.Developer = developer;
     Run({Fiff("a.fif")});
     const TOpenDialogState& shown = Window.DialogsShown.back();
-    TFilter filter = {{"FIFF files (*.fif)", "*.fif"}, {"bdip files (*.bdip)", "*.bdip"}};
+    TFilter filter = {{"FIFF files (*.fif *.fif.gz)", "*.fif;*.fif.gz"}, {"bdip files (*.bdip)", "*.bdip"}};
     if (developer) filter.push_back({"BESA montage file (*.mtg)", "*.mtg"});
     EXPECT_EQ(shown.Filter, filter) << developer;
     EXPECT_EQ(shown.Options, TOpenDialogState::ofAllowMultiSelect | TOpenDialogState::ofFileMustExist);

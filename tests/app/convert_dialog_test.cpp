@@ -66,7 +66,7 @@ TEST(FromDiskDialogTest, AsksForOneFiffFileAndConvertsIt) {
   commands.ConvertFromDisk();  // cancelled
   ASSERT_EQ(window.DialogsShown.size(), 1u);
   EXPECT_EQ(window.DialogsShown[0].Filter, (std::vector<std::pair<std::string, std::string>>{
-                                               {"Fiff files (*.fif)", "*.fif"}}));
+                                               {"Fiff files (*.fif *.fif.gz)", "*.fif;*.fif.gz"}}));
   EXPECT_TRUE(window.Log.empty());
 
   window.DialogAnswers.push_back({temp.File("run1.fif")});

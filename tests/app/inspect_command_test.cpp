@@ -20,7 +20,7 @@ using namespace test;
 using TLines = std::vector<std::string>;
 using TFilter = std::vector<std::pair<std::string, std::string>>;
 
-const TFilter kInspectFilter = {{"FIFF files (*.fif)", "*.fif"}, {"bdip files (*.bdip)", "*.bdip"}};
+const TFilter kInspectFilter = {{"FIFF files (*.fif *.fif.gz)", "*.fif;*.fif.gz"}, {"bdip files (*.bdip)", "*.bdip"}};
 const TFilter kAllFiles = {{"all files (*.*)", "*.*"}};
 const int kInspectOptions = TOpenDialogState::ofReadOnly | TOpenDialogState::ofFileMustExist;
 

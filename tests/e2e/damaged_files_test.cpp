@@ -23,7 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/paths.h"
 #include "support/fiff_builder.h"
+#include "support/gzip_file.h"
 #include "support/mat_reader.h"
 #include "support/temp_dir.h"
 #include "support/window_fixtures.h"
@@ -574,6 +576,62 @@ const std::vector<TCase>& Cases() {
        .Never = {"measured date"},
        .Holds = [](const std::string& f) { EXPECT_TRUE(VarsNamed(ReadMatFile(f + "/short.mat"), "ExamDate").empty()); }},
 
+      // --- gzip-compressed files ---
+      {.Name = "a gzip bomb",
+       .Make = [](const std::string& f) {
+         TFiffBuilder b;
+         b.RawTag(108, 0, 20000000, 0, std::vector<uint8_t>(20000000)).WriteTo(f + "/bomb.fif");
+         test::GzipFile(f + "/bomb.fif", f + "/bomb.fif.gz", 9);
+         fs::remove(f + "/bomb.fif");
+       },
+       .Args = {"convert", "bomb.fif.gz"},
+       .Status = 1,
+       .Says = {"quorvel: cannot read bomb.fif.gz: its ", " bytes of gzip data decompress to more than ",
+                " bytes, 1,000 times as many: taken for a gzip bomb, it is not read"},
+       .Leaves = "bomb.fif.gz",
+       .MemoryCap = 16 * kMiB},
+      {.Name = "a gzip stream cut short",
+       .Make = [](const std::string& f) {
+         TFiffBuilder b = Recording();
+         for (int16_t k = 0; k < 2000; ++k) b.ShortBuffer({k, static_cast<int16_t>(-k)});
+         b.WriteTo(f + "/cut.fif");
+         test::GzipFile(f + "/cut.fif", f + "/whole.gz", 0);
+         const std::string whole = ReadAll(f + "/whole.gz");
+         Text(f + "/cut.fif.gz", whole.substr(0, whole.size() / 2));
+         fs::remove(f + "/cut.fif");
+         fs::remove(f + "/whole.gz");
+       },
+       .Args = {"convert", "cut.fif.gz"},
+       .Status = 1,
+       .Says = {"warning: cut.fif.gz: the gzip data fail at byte ",
+                " (the file ends before the gzip stream is complete): the ",
+                " bytes decompressed before are read as a file that ends there"},
+       .Leaves = "cut.fif.gz cut.mat",
+       .Holds = [](const std::string& f) {
+         const std::vector<double> samples = OnlyVar(f + "/cut.mat", "raw_data").Values;
+         ASSERT_GT(samples.size(), 1000U);
+         // After the two buffers of two samples, buffer k holds k and -k.
+         EXPECT_EQ(samples[1000], 496);
+       }},
+      {.Name = "a gzip stream whose checksum is wrong",
+       .Make = [](const std::string& f) {
+         Recording().WriteTo(f + "/crc.fif");
+         test::GzipFile(f + "/crc.fif", f + "/crc.fif.gz");
+         fs::remove(f + "/crc.fif");
+         std::fstream gz(f + "/crc.fif.gz", std::ios::in | std::ios::out | std::ios::binary);
+         gz.seekg(-8, std::ios::end);
+         const char first = static_cast<char>(gz.get());
+         gz.seekp(-8, std::ios::end);
+         gz.put(static_cast<char>(first ^ 1));
+       },
+       .Args = {"convert", "crc.fif.gz"},
+       .Status = 1,
+       .Says = {"warning: crc.fif.gz: the gzip data fail at byte ", " (incorrect data check): the 348 bytes"},
+       .Leaves = "crc.fif.gz crc.mat",
+       .Holds = [](const std::string& f) {
+         EXPECT_EQ(OnlyVar(f + "/crc.mat", "raw_data").Values, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+       }},
+
       // --- nothing to convert: no MAT-file, and said ---
       {.Name = "digitised points before any HPI slopes (a fiducials file)",
        .Make = [](const std::string& f) {
@@ -793,11 +851,110 @@ TEST_P(DamagedFiles, SayWhatIsWrongAndLeaveOnlyWhatIsRight) {
   if (c.Holds) c.Holds(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DamagedFiles, ::testing::ValuesIn(Cases()), [](const auto& info) {
+std::string CaseName(const ::testing::TestParamInfo<TCase>& info) {
   std::string name;
   for (const char ch : std::string(info.param.Name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
   return name;
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedFiles, ::testing::ValuesIn(Cases()), CaseName);
+
+// --- the same inputs gzip-compressed ---
+
+// The cases of commands that read FIFF files, run alone: none cut or limited
+// while it runs.
+std::vector<TCase> CompressibleCases() {
+  std::vector<TCase> cases;
+  for (const TCase& c : Cases()) {
+    const std::string& command = c.Args.front();
+    const bool reads_fiff = command == "convert" || command == "summary" || command == "tags" || command == "images";
+    if (reads_fiff && !c.Meanwhile && c.FileLimit == 0) cases.push_back(c);
+  }
+  return cases;
+}
+
+// Replaces the name from where it stands whole: not followed by more of a
+// name ("a.fif" in "a.fiff" or "a.fif.mat" stays).
+void ReplaceName(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos;) {
+    const size_t end = at + from.size();
+    const bool whole = end == text.size() || std::string_view("\n :,)").find(text[end]) != std::string_view::npos;
+    if (whole) text.replace(at, from.size(), to);
+    at = text.find(from, whole ? at + to.size() : at + 1);
+  }
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+std::string FileBytes(const std::string& path, size_t from) {
+  const std::string bytes = ReadAll(path);
+  return bytes.size() > from ? bytes.substr(from) : std::string();
+}
+
+class CompressedFiles : public ::testing::TestWithParam<TCase> {};
+
+// Every case of the table again with its inputs gzip-compressed (NAME.gz in
+// place of NAME): the program ends the same, says the same of them under
+// their new names, and leaves the same outputs, MAT-files byte for byte after
+// the header's text (its time and run identifier). Inputs of more than 64 MiB
+// stay as they are: they are files of holes, which compress as a gzip bomb.
+TEST_P(CompressedFiles, ReadAsThePlainFiles) {
+  const TCase& c = GetParam();
+  TTempDir temp;
+  const std::string plain = temp.File("plain"), packed = temp.File("packed");
+  fs::create_directory(plain);
+  fs::create_directory(packed);
+  c.Make(plain);
+  c.Make(packed);
+  std::vector<std::string> args = c.Args;
+  std::vector<std::pair<std::string, std::string>> renamed;  // (plain name, compressed name)
+  for (size_t k = 1; k < args.size(); ++k) {
+    const std::string path = packed + "/" + args[k];
+    std::error_code ec;
+    // A FIFF file named NAME.mat is its own output: compressed, it is not.
+    // Compressed files are compressed once.
+    if (!fs::is_regular_file(fs::symlink_status(path, ec)) || fs::file_size(path, ec) > 64 * kMiB ||
+        args[k].ends_with(".mat") || args[k].ends_with(".gz")) {
+      continue;
+    }
+    test::GzipFile(path, path + ".gz");
+    fs::remove(path);
+    renamed.emplace_back(args[k], args[k] + ".gz");
+    args[k] += ".gz";
+  }
+  const TRunResult p = RunQuorvelIn(plain, c.Args, 0, {});
+  const TRunResult z = RunQuorvelIn(packed, args, 0, {});
+  ASSERT_FALSE(p.TimedOut || z.TimedOut);
+  EXPECT_EQ(z.Status, p.Status);
+  std::string expected = p.Out + p.Err, said = z.Out + z.Err;
+  std::string plain_tree = Tree(plain);
+  for (const auto& [name, compressed] : renamed) {
+    ReplaceName(expected, ShownPath(name), ShownPath(compressed));
+    ReplaceName(expected, ShownPath(FileNameOf(name)), ShownPath(FileNameOf(compressed)));
+    ReplaceName(plain_tree, name, compressed);
+  }
+  // What is said of a compressed file that is not FIFF is said of its data.
+  ReplaceAll(said, "its gzip data do not begin", "it does not begin");
+  ReplaceAll(said, "its gzip data hold fewer than 20 bytes", "it is shorter than 20 bytes");
+  EXPECT_EQ(said, expected);
+  EXPECT_EQ(Tree(packed), plain_tree);
+  for (const auto& entry : fs::recursive_directory_iterator(plain)) {
+    const std::string relative = entry.path().lexically_relative(plain).string();
+    const auto is_input = std::find(c.Args.begin(), c.Args.end(), relative) != c.Args.end();
+    std::error_code ec;
+    if (is_input || !fs::is_regular_file(entry.symlink_status(ec)) || !fs::exists(packed + "/" + relative, ec)) {
+      continue;
+    }
+    const size_t header = entry.path().extension() == ".mat" ? 128 : 0;
+    EXPECT_TRUE(FileBytes(entry.path(), header) == FileBytes(packed + "/" + relative, header)) << relative;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CompressedFiles, ::testing::ValuesIn(CompressibleCases()), CaseName);
 
 }  // namespace
 }  // namespace quorvel

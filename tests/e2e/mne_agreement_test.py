@@ -89,7 +89,8 @@ class TConversion:
     def __init__(self, fif):
         run = subprocess.run([QUORVEL, "convert", fif], capture_output=True, text=True)
         self.status, self.log, self.errors = run.returncode, run.stdout, run.stderr
-        self.mat_path = os.path.splitext(fif)[0] + ".mat"
+        # A compressed file's outputs are named as its content's: x.fif.gz gives x.mat.
+        self.mat_path = os.path.splitext(fif[:-3] if fif.endswith(".gz") else fif)[0] + ".mat"
         if self.status == 0:
             self.mat = scipy.io.loadmat(self.mat_path)
             self.names = [name for name, _, _ in scipy.io.whosmat(self.mat_path)]
@@ -182,6 +183,14 @@ class RawRecordings(AgreementCase):
         "mne_int_raw.fif": saved_by_mne("int"),
         "mne_single_raw.fif": saved_by_mne("single"),
         "mne_double_raw.fif": saved_by_mne("double"),
+        # The date as the seconds alone (older converters); a processing
+        # history whose records carry dates of their own (Maxwell filtering).
+        "seconds_raw.fif": by_fiffgen("--seconds", "1", "--eeg", "2", "--date-seconds"),
+        "sss_raw.fif": by_fiffgen("--seconds", "1", "--eeg", "2", "--history", "--hpi", "--projections"),
+        # gzip-compressed, by fiffgen and by MNE-Python itself.
+        "hpi_raw.fif.gz": by_fiffgen("--seconds", "2", "--eeg", "4", "--hpi", "--projections", "--annotations",
+                                     "--history"),
+        "mne_short_raw.fif.gz": saved_by_mne("short"),
     }
 
     @classmethod

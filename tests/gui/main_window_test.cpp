@@ -444,9 +444,9 @@ TEST_F(MainWindowTest, BmpButtonSavesTheSlicesOfTheFileChosenLast) {
 
 TEST(FileDialogTest, NameFiltersCarryTheDialogsPatterns) {
   TOpenDialogState dialog;
-  dialog.Filter = {{"FIFF files (*.fif)", "*.fif"}, {"all files (*.*)", "*.*"}, {"mesh files", "*.mesh"}};
+  dialog.Filter = {{"FIFF files (*.fif *.fif.gz)", "*.fif;*.fif.gz"}, {"all files (*.*)", "*.*"}, {"mesh files", "*.mesh"}};
   EXPECT_EQ(NameFilters(dialog),
-            QStringList({"FIFF files (*.fif)", "all files (*)", "mesh files (*.mesh)"}));
+            QStringList({"FIFF files (*.fif *.fif.gz)", "all files (*)", "mesh files (*.mesh)"}));
 }
 
 // The real dialog, answered from inside its own event loop.

@@ -178,6 +178,41 @@ class MeasurementBlocks(FiffgenCase):
         self.assertEqual(a.orig_time.timestamp(), MEAS_DATE)
 
 
+class DatesAndCompression(FiffgenCase):
+    PROCESSING_DATES = [1463093793, 1463093793 + 3600]  # when each step ran, UTC seconds
+
+    def test_a_date_of_the_seconds_alone_is_the_measurement_date(self):
+        raw = self.read_raw("seconds_raw.fif", "--seconds", "1", "--eeg", "0", "--date-seconds")
+        self.assertEqual(raw.info["meas_date"].timestamp(), MEAS_DATE)
+
+    def test_processing_records_keep_dates_of_their_own(self):
+        raw = self.read_raw("sss_raw.fif", "--seconds", "1", "--eeg", "0", "--history")
+        self.assertEqual(raw.info["meas_date"].timestamp(), MEAS_DATE)
+        history = raw.info["proc_history"]
+        self.assertEqual([int(r["date"][0]) for r in history], self.PROCESSING_DATES)
+        self.assertEqual([r["max_info"]["sss_info"]["job"] for r in history], [4, 5])
+
+    def test_every_layout_reads_the_same_compressed(self):
+        for name, args, read in [
+                ("r_raw.fif", ["--seconds", "2", "--eeg", "2", "--skip", "1", "--annotations"],
+                 lambda p: mne.io.read_raw_fif(p, preload=True).get_data()),
+                ("a-ave.fif", ["--averages", "2", "--eeg", "2"],
+                 lambda p: np.array([e.data for e in mne.read_evokeds(p)])),
+                ("b-bem.fif", ["--bem", "2"], lambda p: np.vstack([s["rr"] for s in mne.read_bem_surfaces(p)]))]:
+            with self.subTest(name=name):
+                plain = self.generate(name, *args)
+                packed = self.generate(name + ".gz", *args)
+                with open(packed, "rb") as f:
+                    self.assertEqual(f.read(2), b"\x1f\x8b")
+                np.testing.assert_array_equal(read(packed), read(plain))
+
+    def test_a_compressed_split_set_names_its_parts_before_the_endings(self):
+        raw = self.read_raw("split_raw.fif.gz", "--seconds", "3", "--eeg", "2", "--split-size", "1000000")
+        names = [os.path.basename(f) for f in raw.filenames]
+        self.assertEqual(names, ["split_raw.fif.gz", "split_raw-1.fif.gz", "split_raw-2.fif.gz"])
+        self.assertEqual(raw.n_times, 3000)
+
+
 class SkipsAndSplits(FiffgenCase):
     def test_a_data_skip_leaves_its_buffers_out_and_keeps_the_time_after_it(self):
         raw = self.read_raw("skip_raw.fif", "--seconds", "4", "--skip", "3", "--eeg", "2")
@@ -286,6 +321,7 @@ class Refusals(FiffgenCase):
     # did not.
     REFUSED = [
         ["--bem", "2", "--eeg", "4"],
+        ["--bem", "1", "--history"],
         ["--bem", "4"],
         ["--averages", "2", "--skip", "1"],
         ["--averages", "2", "--split-size", "1000000"],

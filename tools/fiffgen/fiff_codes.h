@@ -9,9 +9,11 @@ namespace fiffgen {
 namespace kind {
 inline constexpr int32_t FileId = 100;
 inline constexpr int32_t DirPointer = 101;
+inline constexpr int32_t BlockId = 103;
 inline constexpr int32_t BlockStart = 104;
 inline constexpr int32_t BlockEnd = 105;
 inline constexpr int32_t FreeList = 106;
+inline constexpr int32_t Creator = 113;
 inline constexpr int32_t RefRole = 115;
 inline constexpr int32_t RefFileNum = 117;
 inline constexpr int32_t RefFileName = 118;
@@ -33,6 +35,13 @@ inline constexpr int32_t CoordTrans = 222;
 inline constexpr int32_t HighPass = 223;
 inline constexpr int32_t HpiCorrCoeff = 226;
 inline constexpr int32_t Name = 233;
+inline constexpr int32_t SssFrame = 263;
+inline constexpr int32_t SssJob = 264;
+inline constexpr int32_t SssOrigin = 265;
+inline constexpr int32_t SssOrderIn = 266;
+inline constexpr int32_t SssOrderOut = 267;
+inline constexpr int32_t SssMagnetometers = 268;
+inline constexpr int32_t SssNFree = 278;
 inline constexpr int32_t HpiCoilFreq = 236;
 inline constexpr int32_t HpiCoilMoments = 240;
 inline constexpr int32_t HpiFitGoodness = 241;
@@ -79,11 +88,15 @@ inline constexpr int32_t HpiResult = 109;
 inline constexpr int32_t HpiCoil = 110;
 inline constexpr int32_t Ref = 118;
 inline constexpr int32_t HpiSubsystem = 121;
+inline constexpr int32_t ChannelDecoupler = 501;
+inline constexpr int32_t SssInfo = 502;
 inline constexpr int32_t Bem = 310;
 inline constexpr int32_t BemSurf = 311;
 inline constexpr int32_t Proj = 313;
 inline constexpr int32_t ProjItem = 314;
 inline constexpr int32_t BadChannels = 359;
+inline constexpr int32_t ProcessingHistory = 900;
+inline constexpr int32_t ProcessingRecord = 901;
 inline constexpr int32_t Annotations = 3810;
 }  // namespace block
 

@@ -211,6 +211,47 @@ void WriteProjections(TTagWriter& w, const TMeasurement& m) {
   w.EndBlock(block::Proj);
 }
 
+TData Identifier(int32_t seconds) {
+  TData id;
+  id.AddInt(code::FileVersion).AddInt(0x0001A2B3).AddInt(0x00C4D5E6).AddInt(seconds).AddInt(0);
+  return id;
+}
+
+// The record of each processing step, as Maxwell filtering leaves them: the
+// step's own identifier and date, its settings, and for the first a
+// cross-talk correction block with a date of its own again.
+void WriteProcessingHistory(TTagWriter& w) {
+  w.BeginBlock(block::ProcessingHistory);
+  for (int32_t step = 0; step < 2; ++step) {
+    const int32_t date = kProcessingDateSeconds + 3600 * step;
+    w.BeginBlock(block::ProcessingRecord);
+    w.WriteTag(kind::BlockId, type::IdStruct, Identifier(date));
+    w.WriteInts(kind::MeasDate, {date, 0});
+    w.WriteText(kind::Experimenter, "operator");
+    w.WriteText(kind::Creator, "fiffgen processing step " + std::to_string(step + 1));
+    w.BeginBlock(block::SssInfo);
+    w.WriteInt(kind::SssJob, 4 + step);
+    w.WriteInt(kind::SssFrame, 4);
+    w.WriteFloats(kind::SssOrigin, {0.0f, 0.0f, 0.04f});
+    w.WriteInt(kind::SssOrderIn, 8);
+    w.WriteInt(kind::SssOrderOut, 3);
+    w.WriteInt(kind::SssMagnetometers, 306);
+    w.WriteInt(kind::SssNFree, 80);
+    w.WriteFloat(kind::HpiFitGoodLimit, 0.98f);
+    w.WriteFloat(kind::HpiFitDistLimit, 0.005f);
+    w.EndBlock(block::SssInfo);
+    if (step == 0) {
+      w.BeginBlock(block::ChannelDecoupler);
+      w.WriteTag(kind::BlockId, type::IdStruct, Identifier(date - 86400));
+      w.WriteInts(kind::MeasDate, {date - 86400, 0});
+      w.WriteText(kind::Creator, "fiffgen cross-talk");
+      w.EndBlock(block::ChannelDecoupler);
+    }
+    w.EndBlock(block::ProcessingRecord);
+  }
+  w.EndBlock(block::ProcessingHistory);
+}
+
 void WriteBadChannels(TTagWriter& w, const std::vector<std::string>& bads) {
   w.BeginBlock(block::BadChannels);
   w.WriteText(kind::ChNameList, JoinNames(bads));
@@ -238,9 +279,7 @@ double Waveform(const TChannel& channel, int c, int64_t s, double sfreq) {
 }
 
 void WriteFileStart(TTagWriter& w) {
-  TData id;
-  id.AddInt(code::FileVersion).AddInt(0x0001A2B3).AddInt(0x00C4D5E6).AddInt(kMeasDateSeconds).AddInt(0);
-  w.WriteTag(kind::FileId, type::IdStruct, id);
+  w.WriteTag(kind::FileId, type::IdStruct, Identifier(kMeasDateSeconds));
   w.WriteInt(kind::DirPointer, code::NoPosition);
   w.WriteInt(kind::FreeList, code::NoPosition);
 }
@@ -259,13 +298,18 @@ void WriteMeasurementInfo(TTagWriter& w, const TMeasurement& m) {
   w.WriteFloat(kind::SFreq, m.Options.SFreq);
   w.WriteFloat(kind::LowPass, kLowPass);
   w.WriteFloat(kind::HighPass, kHighPass);
-  w.WriteInts(kind::MeasDate, {kMeasDateSeconds, kMeasDateMicroseconds});
+  if (m.Options.DateSecondsOnly) {
+    w.WriteInt(kind::MeasDate, kMeasDateSeconds);
+  } else {
+    w.WriteInts(kind::MeasDate, {kMeasDateSeconds, kMeasDateMicroseconds});
+  }
   w.WriteText(kind::Experimenter, "operator");
   for (int c = 0; c < nchan; ++c) WriteChannelInfo(w, m.Channels[static_cast<size_t>(c)], c);
   if (count_after_channels) w.WriteInt(kind::NChan, nchan);
   if (m.Options.Projections) WriteProjections(w, m);
   if (!m.Options.Bads.empty()) WriteBadChannels(w, m.Options.Bads);
   if (m.Options.Hpi) WriteHpiSubsystem(w);
+  if (m.Options.History) WriteProcessingHistory(w);
   w.EndBlock(block::MeasInfo);
 }
 

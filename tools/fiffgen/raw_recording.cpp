@@ -69,11 +69,15 @@ void WriteAnnotations(TTagWriter& w, double seconds) {
   w.EndBlock(block::Annotations);
 }
 
+// OUTPUT.fif, OUTPUT-1.fif, ...; OUTPUT.fif.gz, OUTPUT-1.fif.gz, ...
 std::string PartPath(const std::string& path, int part) {
   if (part == 0) return path;
-  const bool fif = path.size() > 4 && path.compare(path.size() - 4, 4, ".fif") == 0;
-  const std::string stem = fif ? path.substr(0, path.size() - 4) : path;
-  return stem + "-" + std::to_string(part) + (fif ? ".fif" : "");
+  for (const std::string ending : {".fif.gz", ".fif"}) {
+    if (path.size() > ending.size() && path.ends_with(ending)) {
+      return path.substr(0, path.size() - ending.size()) + "-" + std::to_string(part) + ending;
+    }
+  }
+  return path + "-" + std::to_string(part);
 }
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }

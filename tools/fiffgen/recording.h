@@ -13,6 +13,9 @@ namespace fiffgen {
 // The measurement date, 2004-10-20 18:40:00 UTC, in seconds and microseconds.
 inline constexpr int32_t kMeasDateSeconds = 1098330000 - 32400;
 inline constexpr int32_t kMeasDateMicroseconds = 0;
+// The processing history's steps ran years later: the first on 2016-05-12
+// 22:56:33 UTC, the next an hour after.
+inline constexpr int32_t kProcessingDateSeconds = 1463093793;
 
 enum class TMegSystem {
   Planar,  // 204 planar gradiometers and 102 magnetometers
@@ -29,6 +32,10 @@ struct TMeasurementOptions {
   bool Projections = false;
   bool Hpi = false;
   std::vector<std::string> Bads;
+  // The date as the seconds alone, one integer, as older converters write it.
+  bool DateSecondsOnly = false;
+  // A processing history of two records, each with its own dates.
+  bool History = false;
 };
 
 struct TRawOptions {

@@ -1,6 +1,7 @@
 #include "tag_writer.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -109,33 +110,52 @@ std::vector<uint8_t> TTagWriter::Take() { return std::exchange(FBytes, {}); }
 
 TOutputFile::TOutputFile(std::string path)
     : FPath(std::move(path)), FTemporary(FPath + ".fiffgen-" + std::to_string(getpid())) {
+  if (FPath.ends_with(".gz")) {
+    // The fastest level: the files are for reading back, not for keeping.
+    FGz = gzopen(FTemporary.c_str(), "wb1");
+    if (FGz == nullptr) Fail("cannot create");
+    return;
+  }
   FOut = std::fopen(FTemporary.c_str(), "wb");
   if (FOut == nullptr) Fail("cannot create");
 }
 
 TOutputFile::~TOutputFile() {
-  if (FOut != nullptr) {
-    std::fclose(FOut);
+  if (FOut != nullptr || FGz != nullptr) {
+    Close();
     std::remove(FTemporary.c_str());
   }
 }
 
+int TOutputFile::Close() {
+  int status = 0;
+  if (FGz != nullptr) status = gzclose(static_cast<gzFile>(FGz)) == Z_OK ? 0 : -1;
+  if (FOut != nullptr) status = std::fclose(FOut);
+  FGz = nullptr;
+  FOut = nullptr;
+  return status;
+}
+
 void TOutputFile::Write(const std::vector<uint8_t>& bytes) {
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), FOut) != bytes.size()) Fail("cannot write");
+  if (!bytes.empty()) {
+    const bool written =
+        FGz != nullptr
+            ? gzwrite(static_cast<gzFile>(FGz), bytes.data(), static_cast<unsigned>(bytes.size())) ==
+                  static_cast<int>(bytes.size())
+            : std::fwrite(bytes.data(), 1, bytes.size(), FOut) == bytes.size();
+    if (!written) Fail("cannot write");
+  }
   FSize += static_cast<int64_t>(bytes.size());
 }
 
 void TOutputFile::Commit() {
-  const int closed = std::fclose(FOut);
-  FOut = nullptr;
-  if (closed != 0) Fail("cannot write");
+  if (Close() != 0) Fail("cannot write");
   if (std::rename(FTemporary.c_str(), FPath.c_str()) != 0) Fail("cannot rename the finished file to");
 }
 
 void TOutputFile::Fail(const char* what) {
   const int error = errno;
-  if (FOut != nullptr) std::fclose(FOut);
-  FOut = nullptr;
+  Close();
   std::remove(FTemporary.c_str());
   std::fprintf(stderr, "fiffgen: %s %s: %s\n", what, FPath.c_str(), std::strerror(error));
   std::exit(1);

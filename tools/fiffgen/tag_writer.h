@@ -54,8 +54,9 @@ class TTagWriter {
 };
 
 // An output file written under a temporary name beside its final one and
-// renamed when complete. Any failure ends the program with a message naming
-// the file and removes the partial file.
+// renamed when complete; a name ending in ".gz" makes it gzip-compressed.
+// Any failure ends the program with a message naming the file and removes
+// the partial file.
 class TOutputFile {
  public:
   explicit TOutputFile(std::string path);
@@ -64,14 +65,17 @@ class TOutputFile {
   TOutputFile& operator=(const TOutputFile&) = delete;
 
   void Write(const std::vector<uint8_t>& bytes);
+  // The bytes written (before compression).
   int64_t Size() const { return FSize; }
   void Commit();
 
  private:
   [[noreturn]] void Fail(const char* what);
+  int Close();
   std::string FPath;
   std::string FTemporary;
   std::FILE* FOut = nullptr;
+  void* FGz = nullptr;  // the zlib stream of a compressed file
   int64_t FSize = 0;
 };
 

@@ -130,7 +130,7 @@ const std::vector<TCommandSpec>& Commands() {
   static const std::vector<TCommandSpec> commands = {
       {"convert",
        "FILE...",
-       {"convert FIFF files into MAT-files (.bdip, .mesh and .mtg files by their kind);",
+       {"convert FIFF files (plain or gzip-compressed) into MAT-files (.bdip, .mesh and .mtg files by their kind);",
         "a FIFF file larger than the maximum output size is split into FILE_01.mat, FILE_02.mat, ...;",
         "--from-disk reads FIFF files of 300,000,000 bytes or more straight from disk into",
         "FILE_01.mat, FILE_02.mat, ..."},

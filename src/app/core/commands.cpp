@@ -70,7 +70,7 @@ void TWindowCommands::ConvertMesh() {
 
 void TWindowCommands::ConvertFromDisk() {
   TOpenDialogState& dialog = FWindow.OpenDialog();
-  dialog.Filter = {{"Fiff files (*.fif)", "*.fif"}};
+  dialog.Filter = {{"Fiff files (*.fif *.fif.gz)", "*.fif;*.fif.gz"}};
   if (!FWindow.ExecuteOpenDialog()) return;
   const std::string path = dialog.FileName;
   TFileCommands files(FOutput, FWriter, WindowSettings(FWindow));
@@ -89,7 +89,7 @@ TOutcome TWindowCommands::ConvertEntry(std::string& path, TFileCommands& files) 
 
 void TWindowCommands::Convert() {
   TOpenDialogState& dialog = FWindow.OpenDialog();
-  dialog.Filter = {{"FIFF files (*.fif)", "*.fif"}, {"bdip files (*.bdip)", "*.bdip"}};
+  dialog.Filter = {{"FIFF files (*.fif *.fif.gz)", "*.fif;*.fif.gz"}, {"bdip files (*.bdip)", "*.bdip"}};
   if (FWindow.DeveloperMode()) dialog.Filter.push_back({"BESA montage file (*.mtg)", "*.mtg"});
   dialog.Options = TOpenDialogState::ofAllowMultiSelect | TOpenDialogState::ofFileMustExist;
   if (!FWindow.ExecuteOpenDialog()) {
@@ -146,7 +146,7 @@ void TWindowCommands::Inspect(bool rightHeld, bool shiftHeld) {
 void TWindowCommands::InspectFile(TInspectMode mode) {
   TOpenDialogState& dialog = FWindow.OpenDialog();
   dialog.Options = TOpenDialogState::ofReadOnly | TOpenDialogState::ofFileMustExist;
-  dialog.Filter = {{"FIFF files (*.fif)", "*.fif"}, {"bdip files (*.bdip)", "*.bdip"}};
+  dialog.Filter = {{"FIFF files (*.fif *.fif.gz)", "*.fif;*.fif.gz"}, {"bdip files (*.bdip)", "*.bdip"}};
   if (!FWindow.ExecuteOpenDialog()) {
     dialog.Filter = kAllFiles;
     return;

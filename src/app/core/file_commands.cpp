@@ -137,7 +137,7 @@ TOutcome TFileCommands::ConvertFiff(const std::string& path) {
 
 // The file is opened once: its size chooses how it is read.
 TOutcome TFileCommands::ConvertFromDisk(const std::string& path) {
-  auto file = std::make_unique<TFileStream>(path);
+  auto file = OpenFiffInput(path);
   const int64_t size = file->Size();
   return RefusalsAsOutcomes([&] {
     if (size < kFromDiskSize) {

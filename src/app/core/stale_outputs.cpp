@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view kMat = ".mat";
 constexpr std::string_view kFirstPart = "_01.mat";
+constexpr std::string_view kGz = ".gz";
 
 // The part number that text spells as the numbered outputs spell it ("01" to
 // "99", then "100", ...); 0 when it spells none.
@@ -42,14 +43,19 @@ std::set<std::string> FilesIn(const fs::path& folder) {
 }
 
 // Whether names holds an input of its own for the output stem + ".mat": a
-// file stem + "." + another extension, other than the converted file.
+// file stem + "." + another extension (which a compressed file follows with
+// ".gz"), other than the converted file.
 bool HasOwnInput(const std::set<std::string>& names, const std::string& stem, const std::string& input) {
   for (auto it = names.lower_bound(stem + "."); it != names.end() && it->starts_with(stem + "."); ++it) {
-    const std::string extension = it->substr(stem.size() + 1);
+    std::string extension = it->substr(stem.size() + 1);
+    if (extension.ends_with(kGz)) extension.resize(extension.size() - kGz.size());
     if (*it != input && extension != "mat" && extension.find('.') == std::string::npos) return true;
   }
   return false;
 }
+
+// The name without the extension of its last part, "run1" for "run1.fif".
+std::string Stem(const std::string& name) { return name.substr(0, name.rfind('.')); }
 
 }  // namespace
 
@@ -62,10 +68,14 @@ std::vector<std::string> StaleOutputs(const std::string& input, const std::vecto
 
   // The base the naming rule used: the single output is the input's name
   // with ".mat" for its extension, else the outputs are numbered from _01.
+  // A compressed input's outputs are named after it without ".gz".
   std::string base;
-  const auto dot = input_name.rfind('.');
-  if (first_name == input_name.substr(0, dot) + std::string(kMat)) {
-    base = input_name.substr(0, dot);
+  const std::string unzipped =
+      input_name.ends_with(kGz) ? input_name.substr(0, input_name.size() - kGz.size()) : input_name;
+  if (first_name == Stem(input_name) + std::string(kMat)) {
+    base = Stem(input_name);
+  } else if (first_name == Stem(unzipped) + std::string(kMat)) {
+    base = Stem(unzipped);
   } else if (first_name.ends_with(kFirstPart)) {
     base = first_name.substr(0, first_name.size() - kFirstPart.size());
   } else {
