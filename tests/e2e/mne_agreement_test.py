@@ -1,10 +1,12 @@
 """The converter against MNE-Python, an independent FIFF reader. FIFF files in
 the layouts researchers have, written by fiffgen and by MNE-Python itself,
-are converted by the real quorvel program; what scipy loads from each
-MAT-file must be what MNE reads from the FIFF file: the raw data times its
-calibration, the averages, the BEM surfaces and solution, the bad channels,
-the measurement date, the parts of a split recording and the data around a
-skip, and the summary's length of the recording.
+are converted by the real quorvel program, plain and gzip-compressed; what
+scipy loads from each MAT-file must be what MNE reads from the FIFF file: the
+raw data times its calibration, the averages, the BEM surfaces and solution,
+the bad channels, the measurement date (of the recording, not of its
+processing steps), the parts of a split recording and the data around a skip,
+and the summary's length of the recording. Files MNE-Python ships (surfaces,
+a transformation, fiducials) are another writer's files of other kinds.
 
     /usr/bin/python3 mne_agreement_test.py PATH/TO/quorvel PATH/TO/fiffgen
 """
@@ -365,6 +367,70 @@ class BemModels(AgreementCase):
             self.assertEqual(conversion.names.count("PtntlMtx"), 1)
             np.testing.assert_allclose(conversion.mat["PtntlMtx"].T, solution, rtol=1e-7, atol=0)
         self.check_each(check)
+
+
+# --- files MNE-Python ships: another writer's files, some compressed ---
+
+MNE_DATA = os.path.join(os.path.dirname(mne.__file__), "data")
+
+
+def shipped_by_mne(relative):
+    """A copy of a file of MNE-Python's own data folder, in the case's folder."""
+    def write(case, name):
+        path = case.path(name)
+        with open(os.path.join(MNE_DATA, relative), "rb") as source, open(path, "wb") as copy:
+            copy.write(source.read())
+        return path
+    return write
+
+
+class FilesMneShips(AgreementCase):
+    FILES = {
+        "icos.fif.gz": shipped_by_mne("icos.fif.gz"),
+        "306m.fif.gz": shipped_by_mne("helmets/306m.fif.gz"),
+        "fsaverage-inner_skull-bem.fif": shipped_by_mne("fsaverage/fsaverage-inner_skull-bem.fif"),
+        "fsaverage-trans.fif": shipped_by_mne("fsaverage/fsaverage-trans.fif"),
+        "fsaverage-fiducials.fif": shipped_by_mne("fsaverage/fsaverage-fiducials.fif"),
+    }
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.converted = {name: (path, TConversion(path))
+                         for name, path in ((n, write(cls, n)) for n, write in cls.FILES.items())}
+
+    def test_surfaces_are_mnes_with_the_normals_the_files_hold(self):
+        for name in ("icos.fif.gz", "306m.fif.gz", "fsaverage-inner_skull-bem.fif"):
+            with self.subTest(file=name):
+                path, conversion = self.converted[name]
+                self.assertConverted(conversion)
+                surfaces = mne.read_bem_surfaces(path)
+                suffixes = [f"_{k}" for k in range(1, len(surfaces))] + [""]
+                mat = conversion.mat
+                for surface, suffix in zip(surfaces, suffixes):
+                    np.testing.assert_allclose(mat["BEMnodes" + suffix], surface["rr"].T, rtol=1e-7, atol=0)
+                    np.testing.assert_array_equal(mat["triangle" + suffix], surface["tris"].T + 1)
+                    # MNE computes normals a file does not hold; the MAT-file has only those it holds.
+                    if "NormNode" + suffix in mat:
+                        np.testing.assert_allclose(mat["NormNode" + suffix], surface["nn"].T, rtol=1e-6, atol=1e-7)
+                self.assertEqual(sum(n.startswith("BEMnodes") for n in conversion.names), len(surfaces))
+
+    def test_head_to_mri_transformation_and_its_inverse(self):
+        path, conversion = self.converted["fsaverage-trans.fif"]
+        self.assertConverted(conversion)
+        trans = mne.read_trans(path)["trans"]
+        np.testing.assert_allclose(conversion.mat["HEAD2MRI"][:, :4], trans[:3], rtol=1e-6, atol=1e-9)
+        np.testing.assert_allclose(conversion.mat["HEAD2MRI"][:, 4:], np.linalg.inv(trans)[:3], rtol=1e-6,
+                                   atol=1e-7)
+
+    def test_fiducials_alone_are_nothing_to_convert(self):
+        path, conversion = self.converted["fsaverage-fiducials.fif"]
+        points, _ = mne.io.read_fiducials(path)
+        self.assertEqual(conversion.status, 1)
+        self.assertFalse(os.path.exists(conversion.mat_path))
+        self.assertEqual(conversion.errors,
+                         f"quorvel: {path}: not converted (nothing to convert: {len(points)} digitised points "
+                         "before any HPI-slopes tag are not converted)\n")
 
 
 # --- split recordings and data skips ---
