@@ -16,14 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::TQuietOutput output;
   try {
     TDiskTags tags;
-    if (tags.Open(path)) {
-      const int64_t max_bytes = size % 2 == 0 ? 300000000 : 64;
-      const TRecordingIndex index(tags);
-      TConversionOptions options;
-      options.MaxBytes = max_bytes;
-      options.Progress = &output;
-      TConversion(tags, index, writer, options, TConversionPlan::FromDisk()).Run();
-    }
+    tags.Open(path);
+    const int64_t max_bytes = size % 2 == 0 ? 300000000 : 64;
+    const TRecordingIndex index(tags);
+    TSettings settings;
+    settings.MaxSize = TMaxOutputSize::OfBytes(max_bytes);
+    TConversion(tags, index, writer, settings, TConversionPlan::FromDisk(), &output).Run();
   } catch (const TError&) {
   }
   if (output.Showing) fuzz::Fail("the progress was not ended");

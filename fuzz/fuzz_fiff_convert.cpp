@@ -16,14 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::TQuietOutput output;
   try {
     TFiff fiff;
-    if (fiff.LoadFile(path)) {
-      const int64_t max_bytes = size % 2 == 0 ? 300000000 : 64;
-      const TRecordingIndex index(fiff);
-      TConversionOptions options;
-      options.MaxBytes = max_bytes;
-      options.Progress = &output;
-      TConversion(fiff, index, writer, options).Run();
-    }
+    fiff.LoadFile(path);
+    const int64_t max_bytes = size % 2 == 0 ? 300000000 : 64;
+    const TRecordingIndex index(fiff);
+    TSettings settings;
+    settings.MaxSize = TMaxOutputSize::OfBytes(max_bytes);
+    TConversion(fiff, index, writer, settings, TConversionPlan::Ordinary(), &output).Run();
   } catch (const TError&) {
     // A file refused with a message is a right answer; what it wrote is checked.
   }

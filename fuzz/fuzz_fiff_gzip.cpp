@@ -17,14 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t content = size;
   try {
     TFiff fiff;
-    if (fiff.LoadFile(path)) {
-      content = static_cast<size_t>(fiff.StreamSize());
-      const TRecordingIndex index(fiff);
-      TConversionOptions options;
-      options.MaxBytes = size % 2 == 0 ? 300000000 : 64;
-      options.Progress = &output;
-      TConversion(fiff, index, writer, options).Run();
-    }
+    fiff.LoadFile(path);
+    content = static_cast<size_t>(fiff.StreamSize());
+    const TRecordingIndex index(fiff);
+    TSettings settings;
+    settings.MaxSize = TMaxOutputSize::OfBytes(size % 2 == 0 ? 300000000 : 64);
+    TConversion(fiff, index, writer, settings, TConversionPlan::Ordinary(), &output).Run();
   } catch (const TError&) {
     // A file refused with a message is a right answer; what it wrote is checked.
   }

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = folder.Put("input.fif", data, size);
   try {
     TFiff fiff;
-    if (fiff.LoadFile(path)) MakeSummary(fiff, TRecordingIndex(fiff));
+    fiff.LoadFile(path);
+    MakeSummary(fiff, TRecordingIndex(fiff));
   } catch (const TError&) {
     // A file refused with a message is a right answer.
   }

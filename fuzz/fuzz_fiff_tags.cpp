@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = folder.Put("input.fif", data, size);
   try {
     TFiff fiff;
-    if (fiff.LoadFile(path)) MakeTagList(fiff, TRecordingIndex(fiff), [](const std::string&) {});
+    fiff.LoadFile(path);
+    MakeTagList(fiff, TRecordingIndex(fiff), [](const std::string&) {});
   } catch (const TError&) {
   }
   return 0;

@@ -9,8 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TFuzzFolder folder;
   const std::string path = folder.Put("input.mat", data, size);
   try {
-    std::string refusal;
-    InspectMatFile(path, [](const std::string&) {}, &refusal);
+    InspectMatFile(path, [](const std::string&) {});
   } catch (const TError&) {
   }
   return 0;

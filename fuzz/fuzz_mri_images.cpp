@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     TFiff fiff;
     TOutputFile sink;
-    if (fiff.LoadFile(path)) SaveMriImages(fiff, TRecordingIndex(fiff), folder.Path() + "/", sink);
+    fiff.LoadFile(path);
+    SaveMriImages(fiff, TRecordingIndex(fiff), folder.Path() + "/", sink);
   } catch (const TError&) {
   }
   // Sizes first: an image beyond the bound is never read.

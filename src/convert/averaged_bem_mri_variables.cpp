@@ -40,19 +40,11 @@ double SingleOf(uint32_t word) { return static_cast<double>(std::bit_cast<float>
 
 // --- averaged responses ---
 
-// The values a per-channel tag holds as far as the file reaches: 16-bit
-// values after the offset and scale, or singles.
-int64_t ValuesHeld(const TStepInput& in, const TAveragedChannel& channel) {
-  const int64_t bytes = in.Source.DataBytesInFile(channel.Tag);
-  if (channel.ShortForm) return bytes >= 8 ? (bytes - 8) / 2 : 0;
-  return bytes / 4;
-}
-
 // Column k of a per-channel average: channel k's values scaled by its factor,
 // cut or completed with NaN to the average's rows.
 void WriteGivenChannel(const TStepInput& in, TMatArray& matrix, const TAverage& average, size_t k) {
   const TAveragedChannel& channel = average.Given[k];
-  const int64_t n = std::min(ValuesHeld(in, channel), average.Rows);
+  const int64_t n = std::min(channel.Held, average.Rows);
   const double factor = in.Index.Channels().AverageFactor(static_cast<int64_t>(k) + 1, channel.Tag);
   TTagSource& source = in.Source;
   source.SeekData(channel.Tag);
@@ -84,15 +76,16 @@ void AddAverageLabels(const TStepInput& in, TVariables& variables) {
   for (const TAverage& average : averages) {
     names.push_back(average.CommentTag == kNoTag ? std::string() : in.Source.TagText(average.CommentTag));
   }
-  variables.push_back({"AveNames", TMatClass::Cell, {}, names, TMatWriter::TCellText::Whole, {}});
-  variables.push_back({"AveCount", TMatClass::Double, {.Rows = 1, .Columns = static_cast<int32_t>(averages.size())}, {},
-                       {}, [&in, &averages](TMatArray& counts) {
-                         for (const TAverage& average : averages) {
-                           counts.PutDouble(average.CountTag == kNoTag
-                                                ? kNaN
-                                                : static_cast<double>(in.Source.TagInt(average.CountTag)));
-                         }
-                       }});
+  variables.push_back(CellVariable("AveNames", names));
+  variables.push_back(NumericVariable("AveCount", TMatClass::Double,
+                                      {.Rows = 1, .Columns = static_cast<int32_t>(averages.size())},
+                                      [&in, &averages](TMatArray& counts) {
+                                        for (const TAverage& average : averages) {
+                                          counts.PutDouble(average.CountTag == kNoTag
+                                                               ? kNaN
+                                                               : static_cast<double>(in.Source.TagInt(average.CountTag)));
+                                        }
+                                      }));
 }
 
 // The values of an average: its channels, then the time column.
@@ -125,9 +118,10 @@ std::string BemName(const TBem& bem, const TBemPart& part) {
 TVariables AveragedResponses(const TStepInput& in) {
   TVariables variables;
   for (const TAverage& average : in.Index.Averages().List) {
-    variables.push_back({"ave_" + FormatFloat("0000", static_cast<double>(variables.size() + 1)), TMatClass::Double,
-                         {.Rows = static_cast<int32_t>(average.Rows), .Columns = average.Channels + 1}, {}, {},
-                         [&in, &average](TMatArray& matrix) { WriteAverage(in, average, matrix); }});
+    variables.push_back(NumericVariable("ave_" + FormatFloat("0000", static_cast<double>(variables.size() + 1)),
+                                        TMatClass::Double,
+                                        {.Rows = static_cast<int32_t>(average.Rows), .Columns = average.Channels + 1},
+                                        [&in, &average](TMatArray& matrix) { WriteAverage(in, average, matrix); }));
   }
   AddAverageLabels(in, variables);
   return variables;
@@ -138,17 +132,17 @@ TVariables AveragedResponses(const TStepInput& in) {
 TVariables BemModel(const TStepInput& in) {
   TVariables variables;
   for (const TBemPart& part : in.Index.Bem().Parts) {
-    variables.push_back({BemName(in.Index.Bem(), part), TMatClass::Double, {.Rows = part.Rows, .Columns = part.Columns},
-                         {}, {}, [&in, &part](TMatArray& matrix) {
-                           const int64_t values = int64_t{part.Rows} * part.Columns;
-                           const int64_t at = in.Source.DataPosition(part.Tag);
-                           if (part.Kind == kind::BemTriangles) {
-                             ForEachWord(in.Source, at, values,
-                                         [&](uint32_t w) { matrix.PutDouble(static_cast<int32_t>(w)); });
-                           } else {
-                             ForEachWord(in.Source, at, values, [&](uint32_t w) { matrix.PutDouble(SingleOf(w)); });
-                           }
-                         }});
+    variables.push_back(NumericVariable(
+        BemName(in.Index.Bem(), part), TMatClass::Double, {.Rows = part.Rows, .Columns = part.Columns},
+        [&in, &part](TMatArray& matrix) {
+          const int64_t values = int64_t{part.Rows} * part.Columns;
+          const int64_t at = in.Source.DataPosition(part.Tag);
+          if (part.Kind == kind::BemTriangles) {
+            ForEachWord(in.Source, at, values, [&](uint32_t w) { matrix.PutDouble(static_cast<int32_t>(w)); });
+          } else {
+            ForEachWord(in.Source, at, values, [&](uint32_t w) { matrix.PutDouble(SingleOf(w)); });
+          }
+        }));
   }
   return variables;
 }
@@ -197,31 +191,32 @@ TVariables MriVolume(const TStepInput& in) {
   // Slices larger than the tags that hold them would be made up of bytes the
   // slices do not have; slices of differing sizes cannot form one volume:
   // no MRI variable at all.
-  if (!mri.Mismatch.empty() || mri.SliceTransformations.empty() || !mri.SizesAgree) return {};
+  if (mri.Problem.Kind != TVolumeProblem::TKind::None || mri.SliceTransformations.empty() || !mri.SizesAgree) return {};
   TVariables variables;
   if (!mri.Slices.empty()) {
     // One page per MRI data tag.
-    variables.push_back({"Volume3D", TMatClass::UInt8,
-                         {.Rows = mri.VolumeHeight,
-                          .Columns = mri.VolumeWidth,
-                          .Pages = static_cast<int32_t>(mri.Slices.size())},
-                         {}, {}, [&in, &mri](TMatArray& volume) {
-                           std::vector<uint8_t> band(TMatWriter::kBufferBytes);
-                           for (const TMriSlice& slice : mri.Slices) {
-                             WriteSlice(in.Source, volume, band, in.Source.DataPosition(slice.Tag), mri.VolumeWidth,
-                                        mri.VolumeHeight);
-                           }
-                         }});
+    variables.push_back(NumericVariable("Volume3D", TMatClass::UInt8,
+                                        {.Rows = mri.VolumeHeight,
+                                         .Columns = mri.VolumeWidth,
+                                         .Pages = static_cast<int32_t>(mri.Slices.size())},
+                                        [&in, &mri](TMatArray& volume) {
+                                          std::vector<uint8_t> band(TMatWriter::kBufferBytes);
+                                          for (const TMriSlice& slice : mri.Slices) {
+                                            WriteSlice(in.Source, volume, band, in.Source.DataPosition(slice.Tag),
+                                                       mri.VolumeWidth, mri.VolumeHeight);
+                                          }
+                                        }));
   }
-  variables.push_back({"slice2MR", TMatClass::Double,
-                       {.Rows = 3, .Columns = 8, .Pages = static_cast<int32_t>(mri.SliceTransformations.size())}, {},
-                       {}, [&in, &mri](TMatArray& slices) {
-                         for (const int32_t k : mri.SliceTransformations) {
-                           double elements[TCoordTrans::kValues];
-                           in.Index.Transformations()[static_cast<size_t>(k)].Trans.ToMatrix(elements);
-                           for (const double value : elements) slices.PutDouble(value);
-                         }
-                       }});
+  variables.push_back(NumericVariable(
+      "slice2MR", TMatClass::Double,
+      {.Rows = 3, .Columns = 8, .Pages = static_cast<int32_t>(mri.SliceTransformations.size())},
+      [&in, &mri](TMatArray& slices) {
+        for (const int32_t k : mri.SliceTransformations) {
+          double elements[TCoordTrans::kValues];
+          in.Index.Transformations()[static_cast<size_t>(k)].Trans.ToMatrix(elements);
+          for (const double value : elements) slices.PutDouble(value);
+        }
+      }));
   return variables;
 }
 

@@ -4,89 +4,28 @@
 
 #include <algorithm>
 
+#include "convert/refusals.h"
 #include "convert/steps.h"
-#include "fiff/tag_kinds.h"
 #include "platform/error.h"
-#include "platform/output_group.h"
 #include "platform/format.h"
+#include "platform/output_group.h"
 #include "platform/paths.h"
 
 namespace quorvel {
 
-namespace {
+TConversion::TConversion(TTagSource& source, const TRecordingIndex& index, TMatWriter& writer, TSettings settings,
+                         TConversionPlan plan, TProgressSink* progress, TOutputClaims* claims)
+    : FSource(source),
+      FIndex(index),
+      FWriter(writer),
+      FSettings(std::move(settings)),
+      FPlan(std::move(plan)),
+      FProgress(progress),
+      FClaims(claims) {}
 
-std::string Numbered(const std::string& base, int number) {
-  return base + "_" + FormatFloat("00", number) + ".mat";
-}
-
-}  // namespace
-
-TConversionPlan TConversionPlan::Ordinary() {
-  return {{TVariableStep::ChannelInformation, TVariableStep::ProjectionVectors, TVariableStep::DigitizedPoints,
-           TVariableStep::Transformations, TVariableStep::AveragedResponses, TVariableStep::BemModel,
-           TVariableStep::MriVolume, TVariableStep::ChannelNames, TVariableStep::ExamDate,
-           TVariableStep::Examinee},
-          TNaming::SingleOrNumbered};
-}
-
-TConversionPlan TConversionPlan::FromDisk() {
-  return {{TVariableStep::ChannelInformation, TVariableStep::ProjectionVectors, TVariableStep::DigitizedPoints,
-           TVariableStep::Transformations, TVariableStep::ChannelNames, TVariableStep::ExamDate,
-           TVariableStep::Examinee},
-          TNaming::AlwaysNumbered};
-}
-
-bool TConversionPlan::Has(TVariableStep step) const {
-  return std::find(Steps.begin(), Steps.end(), step) != Steps.end();
-}
-
-std::string SingleOutputName(const std::string& fiffName) { return WithoutExtension(fiffName) + ".mat"; }
-
-std::string NumberedOutputName(const std::string& fiffName, int number) {
-  return Numbered(WithoutExtension(fiffName), number);
-}
-
-TConversion::TConversion(TTagSource& source, const TRecordingIndex& index, TMatWriter& writer,
-                         TConversionOptions options, TConversionPlan plan)
-    : FSource(source), FIndex(index), FWriter(writer), FOptions(std::move(options)), FPlan(std::move(plan)) {}
-
-// The outputs of a compressed file are named as those of the file it holds:
-// "run1.fif.gz" gives "run1.mat".
-std::string NamedAfter(const TTagSource& source) {
-  const std::string& name = source.FileName();
-  constexpr std::string_view kGz = ".gz";
-  if (!source.Compressed() || !name.ends_with(kGz) || FileNameOf(name).size() == kGz.size()) return name;
-  return name.substr(0, name.size() - kGz.size());
-}
-
-std::string TConversion::OutputName(int number, bool numbered) const {
-  const std::string input = NamedAfter(FSource);
-  std::string name;
-  if (FPlan.Naming == TNaming::AlwaysNumbered) {
-    name = Numbered(WithoutLastOfName(input, 4), number);
-  } else {
-    name = numbered ? NumberedOutputName(input, number) : SingleOutputName(input);
-  }
-  if (FOptions.OutputFolder.empty()) return name;
-  return FOptions.OutputFolder + "/" + FileNameOf(name);
-}
-
-// What refuses the file for the steps of the plan, in the order they would
-// meet it.
-void TConversion::Refuse() const {
-  const std::string& raw = FIndex.Raw().Refusal;
-  if (!raw.empty()) throw TFormatError(raw);
-  if (FPlan.Has(TVariableStep::AveragedResponses) && !FIndex.Averages().Refusal.empty()) {
-    throw TFormatError(FIndex.Averages().Refusal);
-  }
-  if (FPlan.Has(TVariableStep::BemModel) && !FIndex.Bem().Refusal.empty()) throw TFormatError(FIndex.Bem().Refusal);
-}
-
-void TConversion::CollectWarnings() {
-  FWarnings = FIndex.Warnings();
-  if (FPlan.Has(TVariableStep::MriVolume) && !FIndex.Mri().Mismatch.empty()) {
-    FWarnings.push_back(FIndex.Mri().Mismatch);
-  }
+std::string TConversion::OutputName(int part, bool numbered) const {
+  const std::string name = FiffOutputName(NamedAfter(FIndex.FileName(), FSource.Compressed()), FPlan.Naming, numbered, part);
+  return PlacedIn(FSettings.OutputFolder, name);
 }
 
 void TConversion::CollectNotes() {
@@ -108,20 +47,7 @@ void TConversion::CollectNotes() {
 TVariables TConversion::MeasurementVariables(const TStepInput& in) const {
   TVariables variables;
   for (const TVariableStep step : FPlan.Steps) {
-    TVariables more;
-    switch (step) {
-      case TVariableStep::ChannelInformation: more = ChannelInformation(in); break;
-      case TVariableStep::ProjectionVectors: more = ProjectionVectors(in); break;
-      case TVariableStep::DigitizedPoints: more = DigitizedPoints(in); break;
-      case TVariableStep::Transformations: more = Transformations(in); break;
-      case TVariableStep::AveragedResponses: more = AveragedResponses(in); break;
-      case TVariableStep::BemModel: more = BemModel(in); break;
-      case TVariableStep::MriVolume: more = MriVolume(in); break;
-      case TVariableStep::ChannelNames: more = ChannelNames(in); break;
-      case TVariableStep::ExamDate: more = ExamDate(in); break;
-      case TVariableStep::Examinee: more = Examinee(in); break;
-    }
-    for (TVariable& variable : more) variables.push_back(std::move(variable));
+    for (TVariable& variable : StepOf(step).Make(in)) variables.push_back(std::move(variable));
   }
   return variables;
 }
@@ -173,43 +99,24 @@ void TConversion::CheckOutputBound(const TVariables& measurement, const std::vec
                      ", more than the file holds");
 }
 
-// What a file holds that a conversion does not take, when it takes nothing:
-// a MAT-file without a variable would be reported as a conversion.
-void TConversion::RefuseNothingToConvert(const TVariables& measurement, const std::vector<TVariables>& raw) const {
-  if (!measurement.empty()) return;
-  for (const TVariables& part : raw) {
-    if (!part.empty()) return;
-  }
-  const auto counted = [](int64_t n, const char* one, const char* many) {
-    return Grouped(static_cast<uint64_t>(n)) + " " + (n == 1 ? one : many);
-  };
-  std::string why = "it holds no recording, average, BEM model or MRI slice";
-  const TMri& mri = FIndex.Mri();
-  if (FIndex.PointsBeforeSlopes() > 0) {
-    const int64_t n = FIndex.PointsBeforeSlopes();
-    why = counted(n, "digitised point", "digitised points") + " before any HPI-slopes tag " +
-          (n == 1 ? "is" : "are") + " not converted";
-  } else if (!mri.Slices.empty() && FPlan.Has(TVariableStep::MriVolume)) {
-    const std::string slices = counted(static_cast<int64_t>(mri.Slices.size()), "MRI slice", "MRI slices");
-    why = mri.SliceTransformations.empty() ? "no slice-to-MRI transformation comes with its " + slices
-                                           : "no MRI volume can be made of its " + slices;
-  }
-  throw TRefusedError("nothing to convert: " + why);
-}
-
 std::vector<std::string> TConversion::Run() {
   // Everything that could refuse the file is found before any file exists.
-  Refuse();
-  CollectWarnings();
+  RefuseWhatCannotBeStored(FIndex, FSource, FPlan);
+  FWarnings = ConversionWarnings(FIndex, FSource, FPlan);
   CollectNotes();
   const TStepInput in{FIndex, FSource};
-  const bool numbered = FPlan.Naming == TNaming::AlwaysNumbered || FSource.StreamSize() > FOptions.MaxBytes;
-  const std::vector<TRawPortion> portions = PlanRawPortions(in, FOptions.MaxBytes, numbered);
+  const int64_t max_bytes = FSettings.MaxSize.Bytes();
+  const bool numbered = FPlan.Naming == TNaming::AlwaysNumbered || FSource.StreamSize() > max_bytes;
+  const std::vector<TRawPortion> portions = PlanRawPortions(in, max_bytes, numbered);
   const TVariables measurement = MeasurementVariables(in);
   std::vector<TVariables> raw;
-  for (const TRawPortion& portion : portions) raw.push_back(RawPortion(in, portion, FOptions.Progress));
+  bool no_variable = measurement.empty();
+  for (const TRawPortion& portion : portions) {
+    raw.push_back(RawPortion(in, portion, FProgress));
+    no_variable = no_variable && raw.back().empty();
+  }
   CheckOutputBound(measurement, raw);
-  RefuseNothingToConvert(measurement, raw);
+  RefuseNothingToConvert(FIndex, FPlan, no_variable);
 
   // The parts stand or fall together: a conversion that fails (or is
   // stopped) on a part removes those it wrote before, and its error names them.
@@ -218,7 +125,7 @@ std::vector<std::string> TConversion::Run() {
   try {
     for (size_t part = 0; part < portions.size(); ++part) {
       const std::string path = OutputName(static_cast<int>(part) + 1, numbered);
-      if (FOptions.Claims != nullptr) FOptions.Claims->Claim(path, FIndex.FileName());
+      if (FClaims != nullptr) FClaims->Claim(path, FIndex.FileName());
       TMatFileScope file(FWriter, path);
       for (const TVariable& variable : measurement) variable.Write(FWriter);
       for (const TVariable& variable : raw[part]) variable.Write(FWriter);

@@ -5,24 +5,19 @@
 // output size. Everything it writes comes from the file's recording index;
 // the tag source is read only for the values themselves (samples, epochs,
 // matrices, pixels, texts).
-#include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "convert/output_names.h"
+#include "convert/settings.h"
+#include "convert/variable.h"
 #include "fiff/recording_index.h"
 #include "fiff/tag_source.h"
 #include "matfile/mat_writer.h"
 #include "platform/output_file.h"
+#include "platform/warnings.h"
 
 namespace quorvel {
-
-// The maximum output sizes a user chooses from, in megabytes, and the one in
-// force at start.
-inline constexpr std::array<int, 6> kMaxOutputSizes = {20, 50, 100, 200, 300, 400};
-inline constexpr int kDefaultMaxOutputSize = 300;
-// The maximum output size in bytes: a megabyte is 1,000,000 bytes here.
-inline constexpr int64_t MaxOutputBytes(int megabytes) { return int64_t{megabytes} * 1000000; }
 
 // Where a conversion shows how far it is: the seconds of raw data written
 // into the current output file.
@@ -36,41 +31,19 @@ class TProgressSink {
   virtual void EndSeconds() = 0;
 };
 
-// The settings of one conversion.
-struct TConversionOptions {
-  int64_t MaxBytes = MaxOutputBytes(kDefaultMaxOutputSize);
-  // The folder the outputs go into; empty: the input's own folder.
-  std::string OutputFolder;
-  TProgressSink* Progress = nullptr;
-  // The outputs of the run the conversion belongs to: an output that would
-  // replace an input or one written earlier in the run is refused before it
-  // is created.
-  TOutputClaims* Claims = nullptr;
-};
-
-// The variable steps, each writing the variables named beside it.
+// The variable steps; the table of steps (steps.h) gives each its variables,
+// its place and the plans it belongs to.
 enum class TVariableStep {
-  ChannelInformation,  // "ChInform"
-  ProjectionVectors,   // "PCA_0001", ...
-  DigitizedPoints,     // "DigitPts"
-  Transformations,     // "MEG2HEAD", "HEAD2MRI"
-  AveragedResponses,   // "ave_0001", ...
-  BemModel,            // "BEMnodes", "triangle", "NormNode", "PtntlMtx"
-  MriVolume,           // "Volume3D", "slice2MR"
-  ChannelNames,        // "ChanName", "BadChanl"
-  ExamDate,            // "ExamDate"
-  Examinee,            // "Examinee"
-};
-
-// How the output files of a conversion are named.
-enum class TNaming {
-  // base + ".mat" when the file is not larger than the maximum output size,
-  // else base + "_01.mat", "_02.mat", ...; base is the path without its
-  // extension.
-  SingleOrNumbered,
-  // Always numbered, from the path without the last four characters of its
-  // name (the ".fif"; never more than the name).
-  AlwaysNumbered,
+  ChannelInformation,
+  ProjectionVectors,
+  DigitizedPoints,
+  Transformations,
+  AveragedResponses,
+  BemModel,
+  MriVolume,
+  ChannelNames,
+  ExamDate,
+  Examinee,
 };
 
 // Which steps a conversion runs, in which order, and how it names its files.
@@ -86,22 +59,16 @@ struct TConversionPlan {
   bool Has(TVariableStep step) const;
 };
 
-// Output names: the FIFF file's path without the extension of its name, then
-// ".mat" or "_NN.mat" (three digits from 100).
-std::string SingleOutputName(const std::string& fiffName);
-std::string NumberedOutputName(const std::string& fiffName, int number);
-// The path a FIFF file's outputs are named after: its own, without ".gz"
-// when it is gzip-compressed.
-std::string NamedAfter(const TTagSource& source);
-
 struct TStepInput;
-struct TVariable;
-using TVariables = std::vector<TVariable>;
 
 class TConversion {
  public:
-  TConversion(TTagSource& source, const TRecordingIndex& index, TMatWriter& writer, TConversionOptions options,
-              TConversionPlan plan = TConversionPlan::Ordinary());
+  // progress and claims may be null. With claims, an output that would
+  // replace an input of the run or one written earlier in it is refused
+  // before it is created.
+  TConversion(TTagSource& source, const TRecordingIndex& index, TMatWriter& writer, TSettings settings,
+              TConversionPlan plan = TConversionPlan::Ordinary(), TProgressSink* progress = nullptr,
+              TOutputClaims* claims = nullptr);
 
   // Writes all output files and returns their paths in order. Whatever
   // refuses the file (TFormatError naming it) is found before the first
@@ -109,28 +76,27 @@ class TConversion {
   // (TRefusedError, "nothing to convert: ...") and gets no MAT-file.
   std::vector<std::string> Run();
 
-  // What could not be converted as the file declares it, one message each
-  // naming the file and the byte position; known once Run has begun.
-  const std::vector<std::string>& Warnings() const { return FWarnings; }
+  // What could not be converted as the file declares it, each naming the
+  // file and the byte position; known once Run has begun.
+  const TWarnings& Warnings() const { return FWarnings; }
   // What a researcher needs to know of a file that converts as it declares
   // (it continues in another file, it skips samples), one message each.
   const std::vector<std::string>& Notes() const { return FNotes; }
 
  private:
-  std::string OutputName(int number, bool numbered) const;
-  void Refuse() const;
-  void CollectWarnings();
+  std::string OutputName(int part, bool numbered) const;
   void CollectNotes();
   TVariables MeasurementVariables(const TStepInput& in) const;
   void CheckOutputBound(const TVariables& measurement, const std::vector<TVariables>& raw) const;
-  void RefuseNothingToConvert(const TVariables& measurement, const std::vector<TVariables>& raw) const;
 
   TTagSource& FSource;
   const TRecordingIndex& FIndex;
   TMatWriter& FWriter;
-  TConversionOptions FOptions;
+  TSettings FSettings;
   TConversionPlan FPlan;
-  std::vector<std::string> FWarnings;
+  TProgressSink* FProgress;
+  TOutputClaims* FClaims;
+  TWarnings FWarnings;
   std::vector<std::string> FNotes;
 };
 

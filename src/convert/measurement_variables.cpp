@@ -19,46 +19,25 @@ const TChannelInfo& TakenChannel(const TRecordingIndex& index, size_t k) {
 // The values of a bad-channel tag, as doubles.
 TVariable BadChannels(const TStepInput& in, int32_t i) {
   const auto n = static_cast<int32_t>(in.Source.DataBytesInFile(i) / 4);
-  return {"BadChanl", TMatClass::Double, {.Rows = 1, .Columns = n}, {}, {}, [&in, i, n](TMatArray& bad) {
-            in.Source.SeekData(i);
-            for (int32_t k = 0; k < n; ++k) bad.PutDouble(in.Source.ReadInt());
-          }};
-}
-
-TVariable Text(const std::string& name, const std::string& text) {
-  return {name, TMatClass::Char, {}, {text}, {}, {}};
+  return NumericVariable("BadChanl", TMatClass::Double, {.Rows = 1, .Columns = n}, [&in, i, n](TMatArray& bad) {
+    in.Source.SeekData(i);
+    for (int32_t k = 0; k < n; ++k) bad.PutDouble(in.Source.ReadInt());
+  });
 }
 
 }  // namespace
 
-uint64_t TVariable::Bytes() const {
-  switch (Class) {
-    case TMatClass::Char: return TextElementBytes(Name, Texts.front());
-    case TMatClass::Cell: return TMatWriter::TextCellsBytes(Name, Texts, CellForm);
-    default: return ElementBytes(Class, Dims, Name);
-  }
-}
-
-void TVariable::Write(TMatWriter& writer) const {
-  switch (Class) {
-    case TMatClass::Char: writer.WriteText(Name, Texts.front()); return;
-    case TMatClass::Cell: writer.WriteTextCells(Name, Texts, CellForm); return;
-    default: break;
-  }
-  TMatArray array(writer, Class, Name, Dims);
-  Values(array);
-  array.Finish();
-}
-
 TVariables ChannelInformation(const TStepInput& in) {
   const auto n = static_cast<int32_t>(in.Index.Channels().Taken.size());
   if (n == 0) return {};
-  return {{"ChInform", TMatClass::Double, {.Rows = TChannelInfo::kLocationValues, .Columns = n}, {}, {},
-           [&in, n](TMatArray& matrix) {
-             for (int32_t k = 0; k < n; ++k) {
-               for (const double value : TakenChannel(in.Index, static_cast<size_t>(k)).Loc) matrix.PutDouble(value);
-             }
-           }}};
+  return {NumericVariable("ChInform", TMatClass::Double, {.Rows = TChannelInfo::kLocationValues, .Columns = n},
+                          [&in, n](TMatArray& matrix) {
+                            for (int32_t k = 0; k < n; ++k) {
+                              for (const double value : TakenChannel(in.Index, static_cast<size_t>(k)).Loc) {
+                                matrix.PutDouble(value);
+                              }
+                            }
+                          })};
 }
 
 TVariables ProjectionVectors(const TStepInput& in) {
@@ -66,11 +45,11 @@ TVariables ProjectionVectors(const TStepInput& in) {
   for (const TProjection& p : in.Index.Projections()) {
     const auto n = static_cast<int32_t>(p.Values);
     const int32_t tag = p.Tag;
-    variables.push_back({"PCA_" + FormatFloat("0000", static_cast<double>(variables.size() + 1)), TMatClass::Double,
-                         {.Rows = n, .Columns = 1}, {}, {}, [&in, tag, n](TMatArray& vector) {
-                           in.Source.SeekData(tag);
-                           for (int32_t k = 0; k < n; ++k) vector.PutDouble(in.Source.ReadFloat());
-                         }});
+    variables.push_back(NumericVariable("PCA_" + FormatFloat("0000", static_cast<double>(variables.size() + 1)),
+                                        TMatClass::Double, {.Rows = n, .Columns = 1}, [&in, tag, n](TMatArray& vector) {
+                                          in.Source.SeekData(tag);
+                                          for (int32_t k = 0; k < n; ++k) vector.PutDouble(in.Source.ReadFloat());
+                                        }));
   }
   return variables;
 }
@@ -79,12 +58,12 @@ TVariables ProjectionVectors(const TStepInput& in) {
 TVariables DigitizedPoints(const TStepInput& in) {
   const std::vector<TPointRecord>& points = in.Index.Points();
   if (points.empty()) return {};
-  return {{"DigitPts", TMatClass::Double, {.Rows = static_cast<int32_t>(points.size()), .Columns = 3}, {}, {},
-           [&points](TMatArray& matrix) {
-             for (const TPointRecord& p : points) matrix.PutDouble(p.Point.X);
-             for (const TPointRecord& p : points) matrix.PutDouble(p.Point.Y);
-             for (const TPointRecord& p : points) matrix.PutDouble(p.Point.Z);
-           }}};
+  return {NumericVariable("DigitPts", TMatClass::Double, {.Rows = static_cast<int32_t>(points.size()), .Columns = 3},
+                          [&points](TMatArray& matrix) {
+                            for (const TPointRecord& p : points) matrix.PutDouble(p.Point.X);
+                            for (const TPointRecord& p : points) matrix.PutDouble(p.Point.Y);
+                            for (const TPointRecord& p : points) matrix.PutDouble(p.Point.Z);
+                          })};
 }
 
 // Each head-to-MRI transformation before the first device-to-head one, and
@@ -95,12 +74,12 @@ TVariables Transformations(const TStepInput& in) {
     const TCoordTrans& t = transformation.Trans;
     const bool device_to_head = t.From == frame::Device && t.To == frame::Head;
     if (!device_to_head && !(t.From == frame::Head && t.To == frame::Mri)) continue;
-    variables.push_back({device_to_head ? "MEG2HEAD" : "HEAD2MRI", TMatClass::Double, {.Rows = 3, .Columns = 8}, {},
-                         {}, [&t](TMatArray& matrix) {
-                           double elements[TCoordTrans::kValues];
-                           t.ToMatrix(elements);
-                           for (const double value : elements) matrix.PutDouble(value);
-                         }});
+    variables.push_back(NumericVariable(device_to_head ? "MEG2HEAD" : "HEAD2MRI", TMatClass::Double,
+                                        {.Rows = 3, .Columns = 8}, [&t](TMatArray& matrix) {
+                                          double elements[TCoordTrans::kValues];
+                                          t.ToMatrix(elements);
+                                          for (const double value : elements) matrix.PutDouble(value);
+                                        }));
     if (device_to_head) break;
   }
   return variables;
@@ -119,7 +98,7 @@ TVariables ChannelNames(const TStepInput& in) {
   auto place_names = [&] {
     std::vector<std::string> names;
     for (size_t k = 0; k < channels.Taken.size(); ++k) names.push_back(TakenChannel(in.Index, k).Name);
-    variables.push_back({"ChanName", TMatClass::Cell, {}, names, TMatWriter::TCellText::EightCharacters, {}});
+    variables.push_back(CellVariable("ChanName", names, TMatWriter::TCellText::EightCharacters));
     names_placed = true;
   };
   for (const int32_t i : in.Index.BadChannelTags()) {
@@ -129,14 +108,16 @@ TVariables ChannelNames(const TStepInput& in) {
   if (first_channel != kNoTag && !names_placed) place_names();
   const std::vector<std::string>& bad_names = in.Index.BadChannelNames().Names;
   if (!bad_names.empty()) {
-    variables.push_back({"BadNames", TMatClass::Cell, {}, bad_names, TMatWriter::TCellText::Whole, {}});
+    variables.push_back(CellVariable("BadNames", bad_names));
   }
   return variables;
 }
 
 TVariables ExamDate(const TStepInput& in) {
   TVariables variables;
-  for (const int32_t i : in.Index.Subject().Dates) variables.push_back(Text("ExamDate", SecondsDateText(in.Source.TagInt(i))));
+  for (const int32_t i : in.Index.Subject().Dates) {
+    variables.push_back(TextVariable("ExamDate", SecondsDateText(in.Source.TagInt(i))));
+  }
   return variables;
 }
 
@@ -150,15 +131,15 @@ TVariables Examinee(const TStepInput& in) {
   if (!s.Dates.empty()) measured = SecondsMoment(in.Source.TagInt(s.Dates.back()));
   if (s.BirthDay != kNoTag) born = JulianMoment(in.Source.TagInt(s.BirthDay));
   // Without both dates no age can be given: the name stands alone.
-  if ((s.Sex == kNoTag && s.BirthDay == kNoTag) || !measured || !born) return {Text("Examinee", joined)};
+  if ((s.Sex == kNoTag && s.BirthDay == kNoTag) || !measured || !born) return {TextVariable("Examinee", joined)};
   const int age = AgeInYears(*measured, *born);
-  if (age == -1) return {Text("Examinee", joined)};
+  if (age == -1) return {TextVariable("Examinee", joined)};
   std::string sex;
   if (s.Sex != kNoTag) {
     const int32_t code = in.Source.TagInt(s.Sex);
     sex = code == subject::Male ? "M" : code == subject::Female ? "F" : "?";
   }
-  return {Text("Examinee", joined + "(" + std::to_string(age) + "Y" + sex + ")")};
+  return {TextVariable("Examinee", joined + "(" + std::to_string(age) + "Y" + sex + ")")};
 }
 
 }  // namespace quorvel

@@ -125,18 +125,19 @@ static void CopySamples(const TStepInput& in, const TRawPortion& portion, TProgr
 TVariables RawPortion(const TStepInput& in, const TRawPortion& portion, TProgressSink* progress) {
   const TRawData& raw = in.Index.Raw();
   if (!raw.HasData()) return {};
-  return {{"CalXRnge", TMatClass::Double, {.Rows = 1, .Columns = raw.Channels + 1}, {}, {},
-           [&raw](TMatArray& cal) {
-             // Channels without a record have no factor.
-             constexpr double kNoFactor = std::numeric_limits<double>::quiet_NaN();
-             for (int32_t k = 0; k < raw.Channels; ++k) {
-               cal.PutDouble(static_cast<size_t>(k) < raw.Calibration.size() ? raw.Calibration[k] : kNoFactor);
-             }
-             cal.PutDouble(raw.SFreq);
-           }},
-          {"raw_data", SampleClass(raw.SampleType),
-           {.Rows = raw.Channels, .Columns = static_cast<int32_t>(portion.Samples)}, {}, {},
-           [&in, portion, progress](TMatArray& data) { CopySamples(in, portion, progress, data); }}};
+  return {NumericVariable("CalXRnge", TMatClass::Double, {.Rows = 1, .Columns = raw.Channels + 1},
+                          [&raw](TMatArray& cal) {
+                            // Channels without a record have no factor.
+                            constexpr double kNoFactor = std::numeric_limits<double>::quiet_NaN();
+                            for (int32_t k = 0; k < raw.Channels; ++k) {
+                              cal.PutDouble(static_cast<size_t>(k) < raw.Calibration.size() ? raw.Calibration[k]
+                                                                                             : kNoFactor);
+                            }
+                            cal.PutDouble(raw.SFreq);
+                          }),
+          NumericVariable("raw_data", SampleClass(raw.SampleType),
+                          {.Rows = raw.Channels, .Columns = static_cast<int32_t>(portion.Samples)},
+                          [&in, portion, progress](TMatArray& data) { CopySamples(in, portion, progress, data); })};
 }
 
 }  // namespace quorvel

@@ -1,21 +1,17 @@
 #pragma once
 // The steps of a conversion, each turning part of a recording index into MAT
-// variables. A step gives its variables with their names, classes and
-// shapes, all known from the index before anything is written (so the
-// conversion knows the size of every output file in advance), and with what
-// writes their values; the conversion writes the variables of its plan's
-// steps in order.
+// variables (variable.h), and the table that names them: their variables in
+// the order they are written, and the plans they belong to. The conversion
+// writes the variables of its plan's steps in the table's order, then the
+// raw data.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/variable.h"
 #include "fiff/recording_index.h"
 #include "fiff/tag_source.h"
-#include "matfile/mat_array.h"
-#include "matfile/mat_writer.h"
 
 namespace quorvel {
 
@@ -25,21 +21,19 @@ struct TStepInput {
   TTagSource& Source;
 };
 
-// One MAT variable of a step.
-struct TVariable {
-  std::string Name;
-  TMatClass Class = TMatClass::Double;
-  TMatDims Dims;                    // a numeric array's shape
-  std::vector<std::string> Texts;   // a char variable's text, or a cell array's cells
-  TMatWriter::TCellText CellForm = TMatWriter::TCellText::Whole;
-  // Puts exactly Dims.Count() values into a numeric array.
-  std::function<void(TMatArray&)> Values;
-
-  // The bytes of its element in the file.
-  uint64_t Bytes() const;
-  void Write(TMatWriter& writer) const;
+struct TStep {
+  TVariableStep Id;
+  // Its variables, in the order it writes them; "..." where they are numbered.
+  const char* Variables;
+  TVariables (*Make)(const TStepInput&);
+  // Whether the conversion from disk runs it (it takes the measurement
+  // information and the raw data only).
+  bool FromDisk;
 };
-using TVariables = std::vector<TVariable>;
+
+// Every step, in the order the conversion runs them.
+const std::vector<TStep>& StepTable();
+const TStep& StepOf(TVariableStep id);
 
 // The measurement information.
 TVariables ChannelInformation(const TStepInput& in);

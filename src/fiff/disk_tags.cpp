@@ -2,13 +2,13 @@
 
 #include "fiff/records.h"
 #include "fiff/tag_kinds.h"
+#include "platform/error.h"
 
 namespace quorvel {
 
-bool TDiskTags::Open(const std::string& name) { return Open(OpenFiffInput(name)); }
+void TDiskTags::Open(const std::string& name) { Open(OpenFiffInput(name)); }
 
-bool TDiskTags::Open(std::unique_ptr<TFileStream> file) {
-  FRefusal.clear();
+void TDiskTags::Open(std::unique_ptr<TFileStream> file) {
   FFile = std::move(file);
   CheckAddressable(*FFile);
   TakeFile(*FFile);
@@ -17,12 +17,11 @@ bool TDiskTags::Open(std::unique_ptr<TFileStream> file) {
   // The walk starts at byte 0, so the first tag is the one there.
   if (TagCount() == 0 || first.Kind != kind::FileId || first.Type != fifftype::IdStruct ||
       first.Size != TIdentifier::kBytes) {
-    FRefusal = FFile->Decompressed() ? "not a FIFF file: its gzip data do not begin with a FIFF file identifier"
-                                     : "not a FIFF file: it does not begin with a FIFF file identifier";
     ClearTags();
-    return false;
+    throw TRefusedError(FFile->Path(), FFile->Decompressed()
+                                           ? "not a FIFF file: its gzip data do not begin with a FIFF file identifier"
+                                           : "not a FIFF file: it does not begin with a FIFF file identifier");
   }
-  return true;
 }
 
 }  // namespace quorvel

@@ -15,20 +15,18 @@ namespace quorvel {
 
 class TDiskTags : public TTagSource {
  public:
-  // Opens the file and walks its tags. False when it is not a FIFF file
-  // (RefusalReason() says why); throws TIoError when it cannot be read and
+  // Opens the file and walks its tags. Throws TRefusedError with the reason
+  // when it is not a FIFF file, TIoError when it cannot be read and
   // TFormatError when it is too large for 32-bit positions.
-  bool Open(const std::string& name);
+  void Open(const std::string& name);
   // The same for a file already open.
-  bool Open(std::unique_ptr<TFileStream> file);
-  const std::string& RefusalReason() const { return FRefusal; }
+  void Open(std::unique_ptr<TFileStream> file);
 
   TContentStream& Stream() override { return *FFile; }
   const TContentStream& Stream() const override { return *FFile; }
 
  private:
   std::unique_ptr<TFileStream> FFile;
-  std::string FRefusal;
 };
 
 }  // namespace quorvel

@@ -25,27 +25,23 @@ TFiff::~TFiff() = default;
 TContentStream& TFiff::Stream() { return *FFile; }
 const TContentStream& TFiff::Stream() const { return *FFile; }
 
-bool TFiff::Refuse(const std::string& reason) {
-  FRefusal = reason;
-  return false;
-}
+void TFiff::Refuse(const std::string& name, const std::string& reason) { throw TRefusedError(name, reason); }
 
-bool TFiff::LoadFile(const std::string& name) {
-  FRefusal.clear();
+void TFiff::LoadFile(const std::string& name) {
   struct stat st {};
-  if (stat(name.c_str(), &st) != 0) return Refuse(errno == ENOENT ? "no such file" : OsReason(errno));
-  if (S_ISDIR(st.st_mode)) return Refuse("is a folder");
-  return LoadFile(OpenFiffInput(name));
+  if (stat(name.c_str(), &st) != 0) Refuse(name, errno == ENOENT ? "no such file" : OsReason(errno));
+  if (S_ISDIR(st.st_mode)) Refuse(name, "is a folder");
+  LoadFile(OpenFiffInput(name));
 }
 
-bool TFiff::LoadFile(std::unique_ptr<TFileStream> file) {
-  FRefusal.clear();
+void TFiff::LoadFile(std::unique_ptr<TFileStream> file) {
   FFile = std::move(file);
+  const std::string& name = FFile->Path();
   // Of a compressed file, what is said is said of its decompressed data.
   const std::string it = FFile->Decompressed() ? "its gzip data" : "it";
   if (FFile->Size() < kIdentifierTagBytes) {
-    return Refuse(FFile->Decompressed() ? "not a FIFF file: its gzip data hold fewer than 20 bytes"
-                                        : "not a FIFF file: it is shorter than 20 bytes");
+    Refuse(name, FFile->Decompressed() ? "not a FIFF file: its gzip data hold fewer than 20 bytes"
+                                       : "not a FIFF file: it is shorter than 20 bytes");
   }
 
   // The identifier: kind 100, type 31, size 20, next 0, version 1.x.
@@ -55,20 +51,19 @@ bool TFiff::LoadFile(std::unique_ptr<TFileStream> file) {
   const int32_t id_size = ReadInt();
   const int32_t id_next = ReadInt();
   if (id_kind != kind::FileId || id_type != fifftype::IdStruct || id_size != TIdentifier::kBytes || id_next != 0) {
-    return Refuse("not a FIFF file: " + it + (FFile->Decompressed() ? " do" : " does") +
-                  " not begin with a FIFF file identifier");
+    Refuse(name, "not a FIFF file: " + it + (FFile->Decompressed() ? " do" : " does") +
+                     " not begin with a FIFF file identifier");
   }
   const int16_t major = ReadShort();
   const int16_t minor = ReadShort();
   if (major != 1) {
-    return Refuse("not a FIFF file this program reads: its version is " + std::to_string(major) + "." +
-                  std::to_string(minor) + ", not 1.x");
+    Refuse(name, "not a FIFF file this program reads: its version is " + std::to_string(major) + "." +
+                     std::to_string(minor) + ", not 1.x");
   }
   CheckAddressable(*FFile);
   TakeFile(*FFile);
   FOnDisk = FFile->Size() > kMemoryLimit;
   WalkTags(/*resync=*/true);
-  return true;
 }
 
 }  // namespace quorvel

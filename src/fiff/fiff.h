@@ -23,15 +23,13 @@ class TFiff : public TTagSource {
   TFiff& operator=(const TFiff&) = delete;
 
   // Checks the file identifier, loads the file and builds the tag table.
-  // False for a missing file, a folder, a file shorter than 20 bytes, or one
-  // without a FIFF 1.x identifier; RefusalReason() then says which. Throws
-  // TIoError when the file cannot be read and TFormatError for a FIFF file
-  // too large for 32-bit positions.
-  bool LoadFile(const std::string& name);
+  // Throws TRefusedError with the reason for a missing file, a folder, a
+  // file shorter than 20 bytes, or one without a FIFF 1.x identifier
+  // ("not a FIFF file: ..."); TIoError when the file cannot be read, and
+  // TFormatError for a FIFF file too large for 32-bit positions.
+  void LoadFile(const std::string& name);
   // The same for a file already open.
-  bool LoadFile(std::unique_ptr<TFileStream> file);
-  // Why the last LoadFile returned false, e.g. "not a FIFF file: ...".
-  const std::string& RefusalReason() const { return FRefusal; }
+  void LoadFile(std::unique_ptr<TFileStream> file);
   // Whether the file is larger than kMemoryLimit.
   bool OnDisk() const { return FOnDisk; }
 
@@ -39,11 +37,10 @@ class TFiff : public TTagSource {
   const TContentStream& Stream() const override;
 
  private:
-  bool Refuse(const std::string& reason);
+  [[noreturn]] static void Refuse(const std::string& name, const std::string& reason);
 
   bool FOnDisk = false;
   std::unique_ptr<TFileStream> FFile;
-  std::string FRefusal;
 };
 
 }  // namespace quorvel

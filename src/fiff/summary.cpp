@@ -33,14 +33,14 @@ std::string BandpassLine(double highPass, double lowPass) {
 
 class TSummary {
  public:
-  TSummary(TFiff& fiff, const TRecordingIndex& index) : F(fiff), X(index) {}
+  TSummary(TFiff& fiff, const TRecordingIndex& index) : FFiff(fiff), FIndex(index) {}
 
   std::vector<std::string> Make() {
-    const double kilobytes = static_cast<double>(F.StreamSize()) / 1024.0;
-    if (F.OnDisk()) {
-      FLines.push_back(F.ShownName() + " (" + FormatFloat("#,###,##0,0", kilobytes) + "KB) is loaded on FileStream.");
+    const double kilobytes = static_cast<double>(FFiff.StreamSize()) / 1024.0;
+    if (FFiff.OnDisk()) {
+      FLines.push_back(FFiff.ShownName() + " (" + FormatFloat("#,###,##0,0", kilobytes) + "KB) is loaded on FileStream.");
     } else {
-      FLines.push_back(F.ShownName() + " (" + FormatFloat("#,###,##0.0", kilobytes) + "kB) is loaded.");
+      FLines.push_back(FFiff.ShownName() + " (" + FormatFloat("#,###,##0.0", kilobytes) + "kB) is loaded.");
     }
     AddGeneralSection();
     AddProjectionSection();
@@ -70,36 +70,36 @@ class TSummary {
       tail += std::to_string(AgeInYears(measured_at, *born));
       age_done = true;
     };
-    for (int32_t i = 0; i < F.TagCount(); ++i) {
-      switch (F.Tag(i).Kind) {
+    for (int32_t i = 0; i < FFiff.TagCount(); ++i) {
+      switch (FFiff.Tag(i).Kind) {
         case kind::MeasDate:
-          if (!X.IsMeasurementDate(i)) break;
+          if (!FIndex.IsMeasurementDate(i)) break;
           Header("****** general information ******");
-          F.SeekData(i);
-          measured = F.SecondsDateText(&measured_at);
+          FFiff.SeekData(i);
+          measured = FFiff.SecondsDateText(&measured_at);
           FLines.push_back("measured date = " + measured);
           age_step();
           break;
-        case kind::Experimenter: tail += " by " + F.TagText(i); break;
+        case kind::Experimenter: tail += " by " + FFiff.TagText(i); break;
         case kind::BirthDay:
           tail += " ";
-          F.SeekData(i);
-          birth = F.JulianDateText(&born);
+          FFiff.SeekData(i);
+          birth = FFiff.JulianDateText(&born);
           age_step();
           break;
-        case kind::Sex: tail += F.TagInt(i) == subject::Male ? "M" : "F"; break;
-        case kind::Hand: tail += F.TagInt(i) == subject::RightHanded ? "(R)" : "(L)"; break;
+        case kind::Sex: tail += FFiff.TagInt(i) == subject::Male ? "M" : "F"; break;
+        case kind::Hand: tail += FFiff.TagInt(i) == subject::RightHanded ? "(R)" : "(L)"; break;
         default: break;
       }
     }
-    const TSubject& s = X.Subject();
+    const TSubject& s = FIndex.Subject();
     const std::string first = Text(s.FirstName);
     if (first.empty()) return;
     const std::string middle = Text(s.MiddleName);
     FLines.push_back(first + " " + (middle.empty() ? "" : middle + " ") + Text(s.LastName) + tail);
   }
 
-  std::string Text(int32_t tag) { return tag == kNoTag ? std::string() : F.TagText(tag); }
+  std::string Text(int32_t tag) { return tag == kNoTag ? std::string() : FFiff.TagText(tag); }
 
   // A vector shows only after a channel name list. The bracket stays in the
   // name: a later vector without a new name repeats it in front of its own.
@@ -107,7 +107,7 @@ class TSummary {
     bool header_pending = true;
     int32_t name_tag = kNoTag;
     std::string name;
-    for (const TProjection& p : X.Projections()) {
+    for (const TProjection& p : FIndex.Projections()) {
       if (!p.AfterNameList) continue;
       if (header_pending) {
         Header("****** SSP informatin ******");
@@ -124,7 +124,7 @@ class TSummary {
 
   void AddDigitizedPointSection() {
     int cardinal = 0, hpi = 0, eeg = 0, extra = 0, other = 0;
-    for (const TPointRecord& p : X.Points()) {
+    for (const TPointRecord& p : FIndex.Points()) {
       switch (p.Point.Kind) {
         case point::Cardinal: ++cardinal; break;
         case point::Hpi: ++hpi; break;
@@ -142,8 +142,8 @@ class TSummary {
 
   void AddChannelSection() {
     int nm122 = 0, pla = 0, mag = 0, sti = 0, eeg = 0, dip = 0, gof = 0, other = 0;
-    for (const int32_t r : X.Channels().Counted) {
-      const TChannelInfo& channel = X.Channels().Records[static_cast<size_t>(r)].Info;
+    for (const int32_t r : FIndex.Channels().Counted) {
+      const TChannelInfo& channel = FIndex.Channels().Records[static_cast<size_t>(r)].Info;
       const bool meg = channel.Kind == chkind::Meg;
       if (meg && channel.CoilType == coil::Nm122) ++nm122;
       else if (channel.IsPlanarGradiometer()) ++pla;
@@ -174,12 +174,12 @@ class TSummary {
   std::string BadPositions() {
     std::array<int32_t, kBadChannelSlots> bad;
     bad.fill(kBadChannelUnused);
-    for (const int32_t i : X.BadChannelTags()) {
-      const int64_t n = std::min<int64_t>(F.DataBytesInFile(i) / 4, kBadChannelSlots);
-      F.SeekData(i);
-      for (int64_t j = 0; j < n; ++j) bad[static_cast<size_t>(j)] = F.ReadInt();
+    for (const int32_t i : FIndex.BadChannelTags()) {
+      const int64_t n = std::min<int64_t>(FFiff.DataBytesInFile(i) / 4, kBadChannelSlots);
+      FFiff.SeekData(i);
+      for (int64_t j = 0; j < n; ++j) bad[static_cast<size_t>(j)] = FFiff.ReadInt();
     }
-    std::vector<int32_t> positions = X.BadChannelNames().NamePositions;
+    std::vector<int32_t> positions = FIndex.BadChannelNames().NamePositions;
     for (size_t j = 0; j < bad.size() && bad[j] != kBadChannelUnused; ++j) {
       if (bad[j] != kGoodChannel) positions.push_back(static_cast<int32_t>(j) + 1);
     }
@@ -191,24 +191,24 @@ class TSummary {
   }
 
   void AddRawDataSection() {
-    const TRawData& raw = X.Raw();
+    const TRawData& raw = FIndex.Raw();
     int64_t samples = 0;
     double data_freq = 1.0;
     for (const int32_t i : raw.Buffers) {
       // A buffer after a channel count that is not positive has no samples
       // to count.
-      const int32_t channels = X.ChannelCountAt(i);
+      const int32_t channels = FIndex.ChannelCountAt(i);
       if (channels <= 0) continue;
       // Types whose samples cannot be stored count two bytes a sample.
-      const unsigned width = std::max(SampleBytes(F.Tag(i).Type), 2u);
-      samples += F.DataBytesInFile(i) / (width * int64_t{channels});
-      data_freq = X.SamplingFrequencyAt(i);
+      const unsigned width = std::max(SampleBytes(FFiff.Tag(i).Type), 2u);
+      samples += FFiff.DataBytesInFile(i) / (width * int64_t{channels});
+      data_freq = FIndex.SamplingFrequencyAt(i);
     }
     if (samples == 0) return;
     Header("****** raw data ******");
     FLines.push_back(BandpassLine(raw.HighPass, raw.LowPass));
     FLines.push_back("Total " + FormatFloat("0.0", static_cast<double>(samples) / data_freq) + " sec");
-    if (raw.LastSkipTag != kNoTag) FLines.push_back("data skip is " + Unsigned(F.TagInt(raw.LastSkipTag)));
+    if (raw.LastSkipTag != kNoTag) FLines.push_back("data skip is " + Unsigned(FFiff.TagInt(raw.LastSkipTag)));
   }
 
   // One line per average, at its first channel after a number of averages
@@ -220,29 +220,29 @@ class TSummary {
     std::array<float, kGoodnessSlots> goodness{};
     float limit = 1.0f;
     bool header_pending = true, band_pending = false;
-    for (int32_t i = 0; i < F.TagCount(); ++i) {
-      switch (F.Tag(i).Kind) {
-        case kind::Comment: label = F.TagText(i); break;
+    for (int32_t i = 0; i < FFiff.TagCount(); ++i) {
+      switch (FFiff.Tag(i).Kind) {
+        case kind::Comment: label = FFiff.TagText(i); break;
         case kind::Nave:
-          averages = F.TagInt(i);
+          averages = FFiff.TagInt(i);
           channel_counter = 0;
           break;
         case kind::LowPass:
-          low_pass = F.TagFloat(i);
+          low_pass = FFiff.TagFloat(i);
           band_pending = true;
           break;
-        case kind::HighPass: high_pass = F.TagFloat(i); break;
-        case kind::AveSamples: response_samples = F.TagInt(i); break;
+        case kind::HighPass: high_pass = FFiff.TagFloat(i); break;
+        case kind::AveSamples: response_samples = FFiff.TagInt(i); break;
         case kind::HpiGoodness: {
           // Values beyond the table are ignored.
-          const int64_t n = std::min<int64_t>(F.DataBytesInFile(i) / 4, kGoodnessSlots);
-          F.SeekData(i);
-          for (int64_t j = 0; j < n; ++j) goodness[static_cast<size_t>(j)] = static_cast<float>(F.ReadFloat());
+          const int64_t n = std::min<int64_t>(FFiff.DataBytesInFile(i) / 4, kGoodnessSlots);
+          FFiff.SeekData(i);
+          for (int64_t j = 0; j < n; ++j) goodness[static_cast<size_t>(j)] = static_cast<float>(FFiff.ReadFloat());
           break;
         }
-        case kind::HpiGoodnessLimit: limit = static_cast<float>(F.TagFloat(i)); break;
+        case kind::HpiGoodnessLimit: limit = static_cast<float>(FFiff.TagFloat(i)); break;
         case kind::HpiCoilNo:
-          label = "HPI" + Unsigned(F.TagInt(i));
+          label = "HPI" + Unsigned(FFiff.TagInt(i));
           channel_counter = 0;
           break;
         case kind::AveData:
@@ -251,7 +251,7 @@ class TSummary {
           header_pending = false;
           if (band_pending) FLines.push_back(BandpassLine(high_pass, low_pass));
           band_pending = false;
-          FLines.push_back(AverageLine(label, averages, X.AverageTimingAt(i), response_samples, goodness, limit));
+          FLines.push_back(AverageLine(label, averages, FIndex.AverageTimingAt(i), response_samples, goodness, limit));
           label.clear();
           break;
         default: break;
@@ -279,35 +279,35 @@ class TSummary {
 
   void AddBemSection() {
     std::string coordination;  // shown under every later surface header
-    for (int32_t i = 0; i < F.TagCount(); ++i) {
-      switch (F.Tag(i).Kind) {
+    for (int32_t i = 0; i < FFiff.TagCount(); ++i) {
+      switch (FFiff.Tag(i).Kind) {
         case kind::BemSurfId:
           Header("****** BEM model ******");
           if (!coordination.empty()) FLines.push_back(coordination);
-          F.SeekData(i);
-          FLines.push_back(F.BemSurfaceText());
+          FFiff.SeekData(i);
+          FLines.push_back(FFiff.BemSurfaceText());
           break;
-        case kind::BemNodeCount: FLines.push_back("number of nodes = " + Unsigned(F.TagInt(i))); break;
-        case kind::BemTriCount: FLines.push_back("number of triangle = " + Unsigned(F.TagInt(i))); break;
+        case kind::BemNodeCount: FLines.push_back("number of nodes = " + Unsigned(FFiff.TagInt(i))); break;
+        case kind::BemTriCount: FLines.push_back("number of triangle = " + Unsigned(FFiff.TagInt(i))); break;
         case kind::BemApprox: {
-          const int32_t approx = F.TagInt(i);
+          const int32_t approx = FFiff.TagInt(i);
           FLines.push_back(approx == bemapprox::Constant ? "constant potential approach"
                            : approx == bemapprox::Linear ? "linear potential approach"
                                                          : "??? approach");
           break;
         }
         case kind::BemCoordFrame:
-          F.SeekData(i);
-          coordination = "coordination = " + F.FrameText();
+          FFiff.SeekData(i);
+          coordination = "coordination = " + FFiff.FrameText();
           break;
-        case kind::BemSigma: FLines.push_back("conductivity = " + FormatFloat("0.0", F.TagFloat(i))); break;
+        case kind::BemSigma: FLines.push_back("conductivity = " + FormatFloat("0.0", FFiff.TagFloat(i))); break;
         default: break;
       }
     }
   }
 
-  TFiff& F;
-  const TRecordingIndex& X;
+  TFiff& FFiff;
+  const TRecordingIndex& FIndex;
   std::vector<std::string> FLines;
 };
 

@@ -54,12 +54,12 @@ constexpr size_t kPieceBytes = 64 * 1024;
 
 class TTagLister {
  public:
-  TTagLister(TTagSource& source, const TRecordingIndex& index, TListingOut& out) : F(source), X(index), FOut(out) {}
+  TTagLister(TTagSource& source, const TRecordingIndex& index, TListingOut& out) : FSource(source), FIndex(index), FOut(out) {}
 
   void Run() {
-    for (int32_t i = 0; i < F.TagCount(); ++i) {
-      const TTagEntry& e = F.Tag(i);
-      F.SeekData(i);
+    for (int32_t i = 0; i < FSource.TagCount(); ++i) {
+      const TTagEntry& e = FSource.Tag(i);
+      FSource.SeekData(i);
       std::string line = Prefix(e);
       if (const TFold* fold = FoldOf(e.Kind)) {
         Fold(i, *fold, line);
@@ -90,8 +90,8 @@ class TTagLister {
   // counts a run is a folded tag that continues a run.
   bool Replaced(int32_t i) const {
     int64_t ch_data = FChData;
-    for (int32_t j = i + 1; j < F.TagCount(); ++j) {
-      const int32_t k = F.Tag(j).Kind;
+    for (int32_t j = i + 1; j < FSource.TagCount(); ++j) {
+      const int32_t k = FSource.Tag(j).Kind;
       if (k == kind::MaxFilterChData && ch_data++ != 0) continue;
       return FoldOf(k) != nullptr && FRun > 0;
     }
@@ -108,16 +108,16 @@ class TTagLister {
   // Appends tag i's value part to line.
   void AppendValue(int32_t i, const TTagEntry& e, std::string& line) {
     switch (e.Kind) {
-      case kind::FileId: line += "FIFF ID = " + F.IdText(); break;
+      case kind::FileId: line += "FIFF ID = " + FSource.IdText(); break;
       case kind::DirPointer:
-      case kind::FreeList: line += kTab2 + std::string("[&") + HexText(F.ReadInt()) + "]"; break;
+      case kind::FreeList: line += kTab2 + std::string("[&") + HexText(FSource.ReadInt()) + "]"; break;
       case kind::Directory: line += "directory = " + std::to_string(e.Size / kDirectoryEntryBytes) + "..."; break;
-      case kind::BlockId: line += "Block ID = " + F.IdText(); break;
+      case kind::BlockId: line += "Block ID = " + FSource.IdText(); break;
       case kind::BlockStart: line += kTab2 + BlockText(i); break;
       case kind::BlockEnd: line += kTab2 + BlockText(i); break;
       case kind::Nop: line += "NOP"; break;
-      case kind::ParentFileId: line += "parent file ID = " + F.IdText(); break;
-      case kind::ParentBlockId: line += "parent block ID = " + F.IdText(); break;
+      case kind::ParentFileId: line += "parent file ID = " + FSource.IdText(); break;
+      case kind::ParentBlockId: line += "parent block ID = " + FSource.IdText(); break;
       case kind::BlockText:
       case kind::Comment:
       case kind::MeasText: line += Text(e); break;
@@ -127,7 +127,7 @@ class TTagLister {
       case kind::SFreq: line += "sfreq = " + S3(); break;
       case kind::DataPack: line += "data pack = " + Int(); break;
       case kind::MeasDate:
-        if (X.HoldsDate(i)) line += "meas = " + F.SecondsDateText();
+        if (FIndex.HoldsDate(i)) line += "meas = " + FSource.SecondsDateText();
         break;
       case kind::Nave: line += "nave = " + Int(); break;
       case kind::FirstSample: line += "First sample = " + Int(); break;
@@ -169,7 +169,7 @@ class TTagLister {
       case kind::FirstName: line += "first name = " + Text(e); break;
       case kind::MiddleName: line += "middle name = " + Text(e); break;
       case kind::LastName: line += "last name = " + Text(e); break;
-      case kind::BirthDay: line += "birth day = " + F.JulianDateText(); break;
+      case kind::BirthDay: line += "birth day = " + FSource.JulianDateText(); break;
       case kind::Sex: line += "sex = " + Int(); break;
       case kind::Hand: line += "hand = " + Int(); break;
       case kind::Weight: line += "weight = " + S1() + "kg"; break;
@@ -179,8 +179,8 @@ class TTagLister {
       case kind::EventChannels: line += "event ch = ..."; break;
       case kind::EventList: line += "event list(" + std::to_string(e.Size) + ")..."; break;
       case kind::Path: line += "path = " + Text(e); break;
-      case kind::MriSourceFormat: line += "source format = " + F.MriSourceText(); break;
-      case kind::MriPixelEncoding: line += "pixel encoding = " + F.PixelEncodingText(); break;
+      case kind::MriSourceFormat: line += "source format = " + FSource.MriSourceText(); break;
+      case kind::MriPixelEncoding: line += "pixel encoding = " + FSource.PixelEncodingText(); break;
       case kind::MriDataOffset: line += "data offset = " + Int(); break;
       case kind::MriPixelScale: line += "pixel scale = " + Millimetres(); break;
       case kind::MriPixelData: line += "MRI data ..."; break;
@@ -193,7 +193,7 @@ class TTagLister {
         line += "MRI scene aim = " + x + " " + y + " " + S1();
         break;
       }
-      case kind::ProjKind: line += "projection = " + F.ProjectionKindText(); break;
+      case kind::ProjKind: line += "projection = " + FSource.ProjectionKindText(); break;
       case kind::ProjVectorNo: line += "vector = " + Int(); break;
       case kind::ProjVectors: line += "SSP[" + MatrixDimensions(i) + "]"; break;
       case kind::ProjChNameList: line += "channel name list = ..."; break;
@@ -216,7 +216,7 @@ class TTagLister {
 
   // The transformation of tag i; none for one whose record is not whole.
   const TCoordTrans* Transformation(int32_t i) const {
-    const std::vector<TTransformation>& all = X.Transformations();
+    const std::vector<TTransformation>& all = FIndex.Transformations();
     const auto found = std::lower_bound(all.begin(), all.end(), i,
                                         [](const TTransformation& t, int32_t tag) { return t.Tag < tag; });
     return found != all.end() && found->Tag == i ? &found->Trans : nullptr;
@@ -225,25 +225,25 @@ class TTagLister {
   // "[101 meas_info]", or "[101]" when the next tag's first integer is the
   // same block kind (the end of one block and the start of the next).
   std::string BlockText(int32_t i) {
-    const int32_t block_kind = F.ReadInt();
+    const int32_t block_kind = FSource.ReadInt();
     bool same_as_next = false;
-    if (i + 1 < F.TagCount()) {
-      F.SeekData(i + 1);
-      same_as_next = F.ReadInt() == block_kind;
+    if (i + 1 < FSource.TagCount()) {
+      FSource.SeekData(i + 1);
+      same_as_next = FSource.ReadInt() == block_kind;
     }
     if (same_as_next) return "[" + std::to_string(block_kind) + "]";
     return "[" + std::to_string(block_kind) + " " + BlockKindText(block_kind) + "]";
   }
 
-  std::string Int() { return std::to_string(F.ReadInt()); }
-  std::string S1() { return FormatFloat("0.0", F.ReadFloat()); }
-  std::string S3() { return FormatFloat("0.000", F.ReadFloat()); }
-  std::string Millimetres() { return FormatFloat("0.0", F.ReadFloat() * 1000) + "mm"; }
-  std::string Text(const TTagEntry& e) { return F.ReadString(e.Size); }
+  std::string Int() { return std::to_string(FSource.ReadInt()); }
+  std::string S1() { return FormatFloat("0.0", FSource.ReadFloat()); }
+  std::string S3() { return FormatFloat("0.000", FSource.ReadFloat()); }
+  std::string Millimetres() { return FormatFloat("0.0", FSource.ReadFloat() * 1000) + "mm"; }
+  std::string Text(const TTagEntry& e) { return FSource.ReadString(e.Size); }
 
   // Arrays list the 4-byte values the file holds of the tag's data, however
   // many its size word declares.
-  int64_t ArrayValues(int32_t i) const { return F.DataBytesInFile(i) / 4; }
+  int64_t ArrayValues(int32_t i) const { return FSource.DataBytesInFile(i) / 4; }
 
   void Ints(int32_t i, std::string& line) {
     for (int64_t n = ArrayValues(i); n > 0; --n) {
@@ -256,7 +256,7 @@ class TTagLister {
   void BadPositions(int32_t i, std::string& line) {
     const int64_t n = ArrayValues(i);
     for (int64_t position = 0; position < n; ++position) {
-      if (F.ReadInt() != -1) line += std::to_string(position) + " ";
+      if (FSource.ReadInt() != -1) line += std::to_string(position) + " ";
       Spill(line);
     }
   }
@@ -264,20 +264,20 @@ class TTagLister {
   // Fractions as percentages: 0.9512 gives "95.12% ".
   void Percentages(int32_t i, std::string& line) {
     for (int64_t n = ArrayValues(i); n > 0; --n) {
-      line += FormatFloat("0.00", F.ReadFloat() * 100) + "% ";
+      line += FormatFloat("0.00", FSource.ReadFloat() * 100) + "% ";
       Spill(line);
     }
   }
 
   // "306x1" from the first two integers of the matrix trailer.
   std::string MatrixDimensions(int32_t i) {
-    F.SetPosition(F.DataPosition(i) + F.Tag(i).Size - fifftype::MatrixTrailerBytes);
+    FSource.SetPosition(FSource.DataPosition(i) + FSource.Tag(i).Size - fifftype::MatrixTrailerBytes);
     const std::string first = Int();
     return first + "x" + Int();
   }
 
-  TTagSource& F;
-  const TRecordingIndex& X;
+  TTagSource& FSource;
+  const TRecordingIndex& FIndex;
   TListingOut& FOut;
   int64_t FRun = 0;      // tags of the current folded run; restarts at each block start
   int64_t FChData = -1;  // channel-data tags since the last MaxFilter setting

@@ -47,7 +47,7 @@ std::string TTagSource::ShownName() const { return ShownPath(FFileName); }
 void TTagSource::TakeFile(const TFileStream& file) {
   FFileName = file.Path();
   FCompressed = file.Decompressed();
-  FFileWarnings = file.Decompressed() ? file.Origin().Warnings : std::vector<std::string>{};
+  FFileWarnings = file.Decompressed() ? file.Origin().Warnings : TWarnings{};
 }
 
 const TTagEntry& TTagSource::Tag(int32_t i) const {
@@ -70,9 +70,11 @@ void TTagSource::WalkTags(bool resync) {
   const int64_t size = Stream().Size();
   FTags.clear();
   FWarnings = FFileWarnings;
-  const auto warn = [this](const std::string& what) { FWarnings.push_back(ShownName() + ": " + what); };
+  const auto warn = [this](TDamage kind, int64_t at, const std::string& what) {
+    FWarnings.Add(kind, ShownName(), at, what);
+  };
   const auto stop = [this](int64_t at, const std::string& why) {
-    FWarnings.push_back(ShownName() + ": tags after byte " + std::to_string(at) + " are not read: " + why);
+    FWarnings.Add(TDamage::WalkStopped, ShownName(), at, "tags after byte " + std::to_string(at) + " are not read: " + why);
   };
   // A header believed: its type one that tags have, its data within the file.
   const auto plausible = [size](const TTagEntry& e) {
@@ -90,7 +92,7 @@ void TTagSource::WalkTags(bool resync) {
       const std::string odd = "the kind " + std::to_string(e.Kind) + ", which no tag has";
       const std::string here = "the tag header at byte " + std::to_string(position) + " has " + odd;
       if (!resync) {
-        warn(here + ": its " + std::to_string(e.Size) + " bytes of data are not used");
+        warn(TDamage::UnknownKindKept, position, here + ": its " + std::to_string(e.Size) + " bytes of data are not used");
       } else {
         // Taken as the walk being a byte out of step, but only where a
         // believable header stands one byte further on.
@@ -99,7 +101,8 @@ void TTagSource::WalkTags(bool resync) {
           stop(position, "the tag header there has " + odd + ", and one byte further on there is no tag either");
           break;
         }
-        warn(here + ": the tags are read on one byte further, from byte " + std::to_string(position + 1));
+        warn(TDamage::UnknownKindResynced, position,
+             here + ": the tags are read on one byte further, from byte " + std::to_string(position + 1));
         e = shifted;
       }
     }

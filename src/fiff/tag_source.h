@@ -10,6 +10,7 @@
 
 #include "platform/content_stream.h"
 #include "platform/format.h"
+#include "platform/warnings.h"
 
 namespace quorvel {
 
@@ -58,9 +59,9 @@ class TTagSource {
   // Entry i of the tag table; an index outside the filled entries reads as an
   // entry of zeros, as an unfilled slot of a fixed table would.
   const TTagEntry& Tag(int32_t i) const;
-  // What the walk could not read, one message each, naming the file and the
-  // byte position ("tags after byte N are not read: ...").
-  const std::vector<std::string>& Warnings() const { return FWarnings; }
+  // What the file's decompression and the walk could not read, naming the
+  // file and the byte position ("tags after byte N are not read: ...").
+  const TWarnings& Warnings() const { return FWarnings; }
 
   // The bytes of the file.
   virtual TContentStream& Stream() = 0;
@@ -133,8 +134,8 @@ class TTagSource {
 
  private:
   std::vector<TTagEntry> FTags;
-  std::vector<std::string> FWarnings;
-  std::vector<std::string> FFileWarnings;  // what the file's decompression could not read
+  TWarnings FWarnings;
+  TWarnings FFileWarnings;  // what the file's decompression could not read
 };
 
 }  // namespace quorvel

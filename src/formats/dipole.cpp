@@ -41,7 +41,7 @@ double Magnitude(double x, double y, double z) { return std::sqrt(x * x + y * y 
 
 TDipoleFile::TDipoleFile(const std::string& path) : FStream(path) {
   if (FStream.Size() % kRecordSize != 0) {
-    throw TRefusedError("not a dipole file: its size of " + std::to_string(FStream.Size()) +
+    throw TRefusedError(path, "not a dipole file: its size of " + std::to_string(FStream.Size()) +
                         " bytes is not a multiple of " + std::to_string(kRecordSize));
   }
 }
@@ -104,6 +104,5 @@ void TDipoleFile::WriteBinaryDP(TMatWriter& writer) {
   matrix.Finish();
 }
 
-std::string DipoleOutputName(const std::string& path) { return WithoutExtension(path) + ".mat"; }
 
 }  // namespace quorvel

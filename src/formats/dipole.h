@@ -42,8 +42,5 @@ class TDipoleFile {
   TFileStream FStream;
 };
 
-// The MAT-file of a dipole file: its path without the extension of its name,
-// then ".mat".
-std::string DipoleOutputName(const std::string& path);
 
 }  // namespace quorvel

@@ -175,7 +175,7 @@ TMeshFile::TMeshFile(const std::string& path) : FFile(path) {
 void TMeshFile::Refuse(int64_t line, const std::string& reason) const {
   std::string where = "cannot read mesh file " + ShownPath(FileName()) + ": ";
   if (line > 0) where += "line " + std::to_string(line) + ": ";
-  throw TRefusedError(where + reason);
+  throw TRefusedError(FileName(), where + reason);
 }
 
 // The count lines are the lines without a blank: the first holds the node
@@ -251,7 +251,7 @@ void TMeshFile::CheckOutputSize() const {
     asks = "its node count of " + Grouped(FNodeCount) + " and triangle count of " + Grouped(FTriangleCount) +
            " ask for a MAT-file of " + Grouped(MatFileSize()) + " bytes";
   }
-  throw TRefusedError("cannot convert mesh file " + ShownPath(FileName()) + ": " + asks + ", more than four times the file's " +
+  throw TRefusedError(FileName(), "cannot convert mesh file " + ShownPath(FileName()) + ": " + asks + ", more than four times the file's " +
                       Grouped(FFile.Size()) + " bytes and 1 MiB");
 }
 
@@ -294,6 +294,5 @@ void TMeshFile::WriteMeshMatrices(TMatWriter& writer) const {
   triangles.Finish();
 }
 
-std::string MeshOutputName(const std::string& path) { return WithoutLastOfName(path, 5) + "_mesh.mat"; }
 
 }  // namespace quorvel

@@ -81,8 +81,5 @@ class TMeshFile {
   int64_t FTriangleRunStart = 0;
 };
 
-// The MAT-file of a mesh file: its path without the last five characters of
-// its name (the ".mesh"; never more than the name), then "_mesh.mat".
-std::string MeshOutputName(const std::string& path);
 
 }  // namespace quorvel

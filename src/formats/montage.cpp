@@ -8,20 +8,20 @@ namespace quorvel {
 
 const std::string& TMontageFile::CheckedPath(const std::string& path) {
   if (path.find(".mtg") == std::string::npos) {
-    throw TRefusedError("not a montage file: its name has no \".mtg\"");
+    throw TRefusedError(path, "not a montage file: its name has no \".mtg\"");
   }
   return path;
 }
 
 TMontageFile::TMontageFile(const std::string& path) : FFile(CheckedPath(path)) {
   if (FFile.Size() > kMaxSize) {
-    throw TRefusedError("not a montage file: it has " + std::to_string(FFile.Size()) + " bytes, more than " +
+    throw TRefusedError(path, "not a montage file: it has " + std::to_string(FFile.Size()) + " bytes, more than " +
                         std::to_string(kMaxSize));
   }
   // A byte the text drops (a carriage return, say) leaves fewer than four
   // characters, so it cannot pass for the signature.
   if (ReadText(0, 4) != kSignature) {
-    throw TRefusedError(std::string("not a montage file: it does not begin with \"") + kSignature + "\"");
+    throw TRefusedError(path, std::string("not a montage file: it does not begin with \"") + kSignature + "\"");
   }
 }
 

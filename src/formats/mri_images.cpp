@@ -1,15 +1,12 @@
 #include "formats/mri_images.h"
 
+#include "convert/output_names.h"
 #include "formats/bmp.h"
 #include "platform/error.h"
 #include "platform/format.h"
 #include "platform/paths.h"
 
 namespace quorvel {
-
-std::string MriImageName(const std::string& folder, int64_t number) {
-  return folder + "image" + FormatFloat("000", static_cast<double>(number)) + ".bmp";
-}
 
 namespace {
 

@@ -10,13 +10,9 @@
 
 namespace quorvel {
 
-// The image of slice number (counted from 1) in folder (a path ending in
-// "/", or empty for the current folder): "image", the number in at least
-// three digits, ".bmp".
-std::string MriImageName(const std::string& folder, int64_t number);
-
 // Saves every MRI slice (a pixel-data tag, one byte per pixel, row after row)
-// of a FIFF file as image001.bmp, image002.bmp, ... in folder, each through
+// of a FIFF file as image001.bmp, image002.bmp, ... in folder (MriImageName
+// in convert/output_names.h), each through
 // sink so that it appears only when complete; returns the images written. A
 // slice takes the width and height its index gives (the latest tags before
 // it, 1 x 1 when there are none), and pixels past the end of the file are 0.

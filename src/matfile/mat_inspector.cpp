@@ -344,17 +344,15 @@ TMatInspector::TSubTag TMatInspector::ReadSubTag() {
   return tag;
 }
 
-bool InspectMatFile(const std::string& path, const std::function<void(const std::string&)>& addLine,
-                    std::string* refusal) {
+void InspectMatFile(const std::string& path, const std::function<void(const std::string&)>& addLine) {
   TMatInspector inspector;
   inspector.OpenMatFile(path);
   const bool is_mat = inspector.IsMatFile();
-  if (refusal != nullptr) *refusal = inspector.Refusal();
   addLine(is_mat ? "This is Mat-file" : "This is not Mat-file!");
   const int64_t n = inspector.VariableCount();
   for (int64_t i = 0; i < n; ++i) addLine(inspector.DescribeVariable(i));
   inspector.CloseMatFile();
-  return is_mat;
+  if (!is_mat) throw TRefusedError(path, inspector.Refusal());
 }
 
 }  // namespace quorvel

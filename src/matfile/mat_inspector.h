@@ -85,9 +85,8 @@ class TMatInspector {
 
 // The inspection of the file at path, line by line as the log shows it: the
 // verdict ("This is Mat-file" or "This is not Mat-file!"), then one line per
-// element. Returns whether it is a MAT-file, and why not in refusal. Throws
-// TIoError when the file cannot be opened or read.
-bool InspectMatFile(const std::string& path, const std::function<void(const std::string&)>& addLine,
-                    std::string* refusal = nullptr);
+// element. A file that is not a MAT-file is then refused (TRefusedError,
+// saying why); TIoError when the file cannot be opened or read.
+void InspectMatFile(const std::string& path, const std::function<void(const std::string&)>& addLine);
 
 }  // namespace quorvel

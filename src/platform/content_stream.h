@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_handle.h"
+#include "platform/warnings.h"
 
 namespace quorvel {
 
@@ -88,9 +89,9 @@ struct TDecompressedOrigin {
   // The decompression stopped at the most bytes its reader can use: the
   // data go on beyond the stream's end.
   bool BeyondLimit = false;
-  // What could not be decompressed, naming the file and the byte of the
-  // compressed data; empty when the data are sound.
-  std::vector<std::string> Warnings;
+  // What could not be decompressed, naming the byte of the compressed
+  // data; empty when the data are sound.
+  TWarnings Warnings;
 };
 
 // A file read through an open read-only descriptor.

@@ -8,7 +8,7 @@ namespace quorvel {
 
 void RethrowWith(const std::exception& e, const std::string& addition) {
   const std::string message = e.what() + addition;
-  if (dynamic_cast<const TRefusedError*>(&e) != nullptr) throw TRefusedError(message);
+  if (const auto* refused = dynamic_cast<const TRefusedError*>(&e)) throw TRefusedError(refused->File(), message);
   if (dynamic_cast<const TFormatError*>(&e) != nullptr) throw TFormatError(message);
   if (dynamic_cast<const TConvertError*>(&e) != nullptr) throw TConvertError(message);
   if (dynamic_cast<const TIoError*>(&e) != nullptr) throw TIoError(message);

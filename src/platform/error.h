@@ -3,6 +3,7 @@
 // file (or the text) it is about and the reason.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quorvel {
 
@@ -30,10 +31,16 @@ class TFormatError : public TError {
 };
 
 // A file a command will not use, found before anything of it was written:
-// the command reports it as refused and goes on with the next file.
+// the command reports it as refused, with the reason, and goes on with the
+// next file.
 class TRefusedError : public TError {
  public:
-  using TError::TError;
+  TRefusedError(std::string file, const std::string& reason) : TError(reason), FFile(std::move(file)) {}
+  // The file refused, as it was given.
+  const std::string& File() const { return FFile; }
+
+ private:
+  std::string FFile;
 };
 
 // Throws an error of the same kind as e whose message is e's followed by

@@ -115,9 +115,9 @@ class TDecompression {
         // Joined gzip files decompress one after the other; anything else
         // after the end of the stream is not gzip data.
         if (!StartsMember(read_at)) {
-          FOrigin.Warnings.push_back(ShownPath(FIn.Path()) + ": the " + Grouped(FIn.Size() - consumed) +
-                                     " bytes after the end of the gzip data at byte " + std::to_string(consumed) +
-                                     " are not gzip data: they are not read");
+          FOrigin.Warnings.Add(TDamage::GzipTrailing, ShownPath(FIn.Path()), consumed,
+                               "the " + Grouped(FIn.Size() - consumed) + " bytes after the end of the gzip data at byte " +
+                                   std::to_string(consumed) + " are not gzip data: they are not read");
           break;
         }
         inflateReset(&FStream);
@@ -189,9 +189,9 @@ class TDecompression {
   }
 
   void Damaged(int64_t at, const std::string& why) {
-    FOrigin.Warnings.push_back(ShownPath(FIn.Path()) + ": the gzip data fail at byte " + std::to_string(at) + " (" +
-                               why + "): the " + Grouped(FWritten) +
-                               " bytes decompressed before are read as a file that ends there");
+    FOrigin.Warnings.Add(TDamage::GzipDamaged, ShownPath(FIn.Path()), at,
+                         "the gzip data fail at byte " + std::to_string(at) + " (" + why + "): the " +
+                             Grouped(FWritten) + " bytes decompressed before are read as a file that ends there");
   }
 
   const TFileHandle& FIn;

@@ -227,11 +227,11 @@ void TOutputClaims::AddInput(const std::string& input) {
 
 void TOutputClaims::Claim(const std::string& output, const std::string& input) {
   if (SameFile(output, input)) {
-    throw TRefusedError("its output " + ShownPath(output) + " would replace the file itself");
+    throw TRefusedError(input, "its output " + ShownPath(output) + " would replace the file itself");
   }
   if (const auto identity = FInputs.empty() ? std::nullopt : FileIdentity(output)) {
     if (const auto other = FInputs.find(*identity); other != FInputs.end()) {
-      throw TRefusedError("its output " + ShownPath(output) + " would replace " + ShownPath(other->second) +
+      throw TRefusedError(input, "its output " + ShownPath(output) + " would replace " + ShownPath(other->second) +
                           ", an input of this run");
     }
   }
@@ -240,7 +240,7 @@ void TOutputClaims::Claim(const std::string& output, const std::string& input) {
   // the same input.
   const auto [claim, first] = FClaimed.try_emplace(PlaceKey(output), input);
   if (!first && !SameFile(claim->second, input)) {
-    throw TRefusedError("its output " + ShownPath(output) + " is already written from " + ShownPath(claim->second) +
+    throw TRefusedError(input, "its output " + ShownPath(output) + " is already written from " + ShownPath(claim->second) +
                         " in this run");
   }
 }

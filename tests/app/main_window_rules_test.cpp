@@ -13,12 +13,16 @@ TEST(MaxSizeTest, StepsByTheTable) {
   };
   const Row table[] = {{"20", "50", "400"},   {"50", "100", "20"},  {"100", "200", "50"},
                        {"200", "300", "100"}, {"300", "400", "200"}, {"400", "20", "300"}};
+  const auto next = [](const char* caption, bool left, bool right) {
+    return NextMaxSize(TMaxOutputSize::Parse(caption).value(), left, right).Text();
+  };
   for (const Row& row : table) {
-    EXPECT_EQ(NextMaxSize(row.Caption, true, false), row.Left) << row.Caption;
-    EXPECT_EQ(NextMaxSize(row.Caption, false, true), row.Right) << row.Caption;
-    EXPECT_EQ(NextMaxSize(row.Caption, true, true), row.Left) << "left wins over right";
-    EXPECT_EQ(NextMaxSize(row.Caption, false, false), row.Caption) << "middle button alone";
+    EXPECT_EQ(next(row.Caption, true, false), row.Left) << row.Caption;
+    EXPECT_EQ(next(row.Caption, false, true), row.Right) << row.Caption;
+    EXPECT_EQ(next(row.Caption, true, true), row.Left) << "left wins over right";
+    EXPECT_EQ(next(row.Caption, false, false), row.Caption) << "middle button alone";
   }
+  EXPECT_EQ(MaxSizeCaptions(), (std::vector<std::string>{"300", "20", "50", "100", "200", "400"}));
 }
 
 TEST(GreetingTest, AmountsInMegabytesWithGroupingAndNoDigitForZero) {

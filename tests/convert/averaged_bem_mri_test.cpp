@@ -33,13 +33,13 @@ TConverted Convert(const TFiffBuilder& b) {
   TTempDir dir;
   b.WriteTo(dir.File("run.fif"));
   TFiff fiff;
-  if (!fiff.LoadFile(dir.File("run.fif"))) throw std::runtime_error("fixture is not FIFF");
+  fiff.LoadFile(dir.File("run.fif"));
   std::vector<size_t> writes;
   TMatWriter writer(std::make_unique<TRecordingOutput>(writes));
-  TScriptedWindow window;
+  TProgressRecorder progress;
   std::vector<std::string> written;
   try {
-    written = RunConversion(fiff, 300000000, writer, window);
+    written = RunConversion(fiff, 300000000, writer, progress);
   } catch (const TRefusedError& e) {
     // A file of which nothing converts gets no MAT-file: no variables.
     EXPECT_TRUE(std::string(e.what()).starts_with("nothing to convert: ")) << e.what();
@@ -311,8 +311,8 @@ TEST(AveragedResponses, RepeatedInEveryNumberedFile) {
   AddBuffers(b, 1, {10});
   TTempDir dir;
   b.WriteTo(dir.File("run.fif"));
-  TScriptedWindow window;
-  const auto written = ConvertWithMax(dir.File("run.fif"), 1, window);
+  TProgressRecorder progress;
+  const auto written = ConvertWithMax(dir.File("run.fif"), 1, progress);
   ASSERT_EQ(written.size(), 2u);
   for (const std::string& path : written) {
     const TMatVar ave = MatVariable(path, "ave_0001");
@@ -444,11 +444,11 @@ TEST(Refusal, AveragedAndBemDataThatCannotBeStoredLeaveNoFile) {
     c.Build(b);
     b.WriteTo(dir.File("run.fif"));
     TFiff fiff;
-    ASSERT_TRUE(fiff.LoadFile(dir.File("run.fif"))) << c.Name;
+    ASSERT_NO_THROW(fiff.LoadFile(dir.File("run.fif"))) << c.Name;
     int creates = 0;
     TMatWriter writer(std::make_unique<TObservedOutput>([&creates](const std::string&) { ++creates; }, nullptr));
-    TScriptedWindow window;
-    EXPECT_THROW_MSG(RunConversion(fiff, 1, writer, window), TFormatError,
+    TProgressRecorder progress;
+    EXPECT_THROW_MSG(RunConversion(fiff, 1, writer, progress), TFormatError,
                      "cannot convert " + dir.File("run.fif") + ": " + c.Message)
         << c.Name;
     EXPECT_EQ(creates, 0) << c.Name;

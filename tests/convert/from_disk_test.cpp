@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/commands.h"
 #include "app/core/file_commands.h"
 #include "convert/conversion.h"
 #include "fiff/disk_tags.h"
@@ -17,6 +18,7 @@
 #include "raw_fixture.h"
 #include "support/expect_throw.h"
 #include "support/failing_output.h"
+#include "support/scripted_window.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -53,10 +55,10 @@ std::vector<uint8_t> BytesAfterHeader(const std::string& path) {
 }
 
 std::vector<std::string> ConvertFromDiskWithMax(const std::string& fif, int64_t maxBytes,
-                                                TMatWriter& form2, TScriptedWindow& window) {
+                                                TMatWriter& writer, TProgressRecorder& progress) {
   TDiskTags tags;
-  if (!tags.Open(fif)) throw std::runtime_error("fixture is not FIFF: " + tags.RefusalReason());
-  return RunConversion(tags, maxBytes, form2, window, TConversionPlan::FromDisk());
+  tags.Open(fif);
+  return RunConversion(tags, maxBytes, writer, progress, TConversionPlan::FromDisk());
 }
 
 // The strongest check of "no second copy of any step": for a file the two
@@ -66,10 +68,10 @@ TEST(FromDisk, WritesTheOrdinaryConversionsVariablesByteForByteApartFromItsSubse
   TTempDir ordinary_dir, disk_dir;
   FullRecording().WriteTo(ordinary_dir.File("run.fif"));
   FullRecording().WriteTo(disk_dir.File("run.fif"));
-  TScriptedWindow window;
-  const std::vector<std::string> ordinary = ConvertWithMax(ordinary_dir.File("run.fif"), 30, window);
-  TMatWriter form2;
-  const std::vector<std::string> disk = ConvertFromDiskWithMax(disk_dir.File("run.fif"), 30, form2, window);
+  TProgressRecorder progress;
+  const std::vector<std::string> ordinary = ConvertWithMax(ordinary_dir.File("run.fif"), 30, progress);
+  TMatWriter writer;
+  const std::vector<std::string> disk = ConvertFromDiskWithMax(disk_dir.File("run.fif"), 30, writer, progress);
   ASSERT_EQ(ordinary.size(), 3u) << ListFolder(ordinary_dir.Path());
   ASSERT_EQ(disk.size(), 3u) << ListFolder(disk_dir.Path());
   EXPECT_EQ(disk[0], disk_dir.File("run_01.mat"));
@@ -89,8 +91,8 @@ TEST(FromDisk, WritesTheOrdinaryConversionsVariablesByteForByteApartFromItsSubse
   AddBuffers(plain, 2, {3, 3});
   plain.WriteTo(a.File("p.fif"));
   plain.WriteTo(b.File("p.fif"));
-  const auto first = ConvertWithMax(a.File("p.fif"), 1, window);
-  const auto second = ConvertFromDiskWithMax(b.File("p.fif"), 1, form2, window);
+  const auto first = ConvertWithMax(a.File("p.fif"), 1, progress);
+  const auto second = ConvertFromDiskWithMax(b.File("p.fif"), 1, writer, progress);
   ASSERT_EQ(first.size(), second.size());
   for (size_t k = 0; k < first.size(); ++k) EXPECT_EQ(BytesAfterHeader(first[k]), BytesAfterHeader(second[k])) << k;
 }
@@ -107,9 +109,9 @@ TEST(FromDisk, AlwaysNumberedFromTheNameWithoutItsLastFourCharactersInItsFolder)
     AddChannels(b, 1, 10.0f);
     AddBuffers(b, 1, {2});
     b.WriteTo(dir.File(c.Name));
-    TMatWriter form2;
-    TScriptedWindow window;
-    EXPECT_EQ(ConvertFromDiskWithMax(dir.File(c.Name), 300000000, form2, window),
+    TMatWriter writer;
+    TProgressRecorder progress;
+    EXPECT_EQ(ConvertFromDiskWithMax(dir.File(c.Name), 300000000, writer, progress),
               std::vector<std::string>{dir.File(c.First)});
   }
 }
@@ -122,9 +124,9 @@ TEST(FromDisk, ManyTagsLargeBuffersAndNoDataBuffers) {
   for (int k = 0; k < 3500; ++k) b.Int(108, k);
   AddBuffers(b, 2, {200000});
   b.WriteTo(dir.File("big.fif"));
-  TMatWriter form2;
-  TScriptedWindow window;
-  ASSERT_EQ(ConvertFromDiskWithMax(dir.File("big.fif"), 300000000, form2, window),
+  TMatWriter writer;
+  TProgressRecorder progress;
+  ASSERT_EQ(ConvertFromDiskWithMax(dir.File("big.fif"), 300000000, writer, progress),
             std::vector<std::string>{dir.File("big_01.mat")});
   const TMatVar raw = MatVariable(dir.File("big_01.mat"), "raw_data");
   EXPECT_EQ(raw.Dims, (std::vector<size_t>{2, 200000}));
@@ -134,7 +136,7 @@ TEST(FromDisk, ManyTagsLargeBuffersAndNoDataBuffers) {
   TFiffBuilder info;
   AddChannels(info, 2, 1000.0f);
   info.WriteTo(dir.File("info.fif"));
-  ASSERT_EQ(ConvertFromDiskWithMax(dir.File("info.fif"), 300000000, form2, window),
+  ASSERT_EQ(ConvertFromDiskWithMax(dir.File("info.fif"), 300000000, writer, progress),
             std::vector<std::string>{dir.File("info_01.mat")});
   EXPECT_EQ(VarNames(ReadMatFile(dir.File("info_01.mat"))), "ChInform ChanName");
 }
@@ -145,9 +147,9 @@ TEST(FromDisk, AWriteFailureLeavesNothingOfTheConversion) {
   AddChannels(b, 2, 10.0f);
   AddBuffers(b, 2, {3, 3, 3});
   b.WriteTo(dir.File("run.fif"));
-  TMatWriter form2(std::make_unique<TFailingOutput>(TFailingOutput::TFault::Write, 2, 4));
-  TScriptedWindow window;
-  EXPECT_THROW_MSG(ConvertFromDiskWithMax(dir.File("run.fif"), 1, form2, window), TIoError,
+  TMatWriter writer(std::make_unique<TFailingOutput>(TFailingOutput::TFault::Write, 2, 4));
+  TProgressRecorder progress;
+  EXPECT_THROW_MSG(ConvertFromDiskWithMax(dir.File("run.fif"), 1, writer, progress), TIoError,
                    "cannot write " + dir.File("run_02.mat"));
   EXPECT_EQ(ListFolder(dir.Path()), "run.fif");
 }
@@ -170,9 +172,9 @@ TEST(FromDiskCommand, ChoosesByTheFilesSize) {
     b.WriteTo(dir.File("s.fif"));
     fs::resize_file(dir.File("s.fif"), static_cast<uintmax_t>(c.Size));
     TScriptedWindow window;
-    TMatWriter form2;
+    TMatWriter writer;
     TWindowOutput output(window);
-    const TOutcome outcome = TFileCommands(output, form2).ConvertFromDisk(dir.File("s.fif"));
+    const TOutcome outcome = TFileCommands(output, writer).ConvertFromDisk(dir.File("s.fif"));
     EXPECT_TRUE(outcome.Done) << outcome.Reason;
     EXPECT_EQ(ListFolder(dir.Path()), c.Leaves);
     const std::string line = ">>>>The fiff with " + std::to_string(c.Size) + " bytes was Converted!<<<<<";
@@ -189,9 +191,9 @@ TEST(FromDiskCommand, RefusesWhatIsNotFiffAndFilesBeyond32BitPositions) {
   TFiffBuilder().WriteTo(dir.File("huge.fif"));
   fs::resize_file(dir.File("huge.fif"), 2147483648LL);
   TScriptedWindow window;
-  TMatWriter form2;
+  TMatWriter writer;
   TWindowOutput output(window);
-  TFileCommands files(output, form2);
+  TFileCommands files(output, writer);
   EXPECT_EQ(files.ConvertFromDisk(dir.File("text.fif")).Reason,
             "not a FIFF file: it does not begin with a FIFF file identifier");
   EXPECT_THROW_MSG(files.ConvertFromDisk(dir.File("huge.fif")), TFormatError,

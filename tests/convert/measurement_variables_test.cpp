@@ -27,10 +27,10 @@ std::vector<TMatVar> Convert(const TFiffBuilder& b) {
   TTempDir dir;
   auto fiff = LoadBuilt(b, dir);
   TMatWriter writer;
-  test::TScriptedWindow window;
+  test::TProgressRecorder progress;
   std::vector<std::string> written;
   try {
-    written = test::RunConversion(*fiff, 300000000, writer, window);
+    written = test::RunConversion(*fiff, 300000000, writer, progress);
   } catch (const TRefusedError& e) {
     // A file of which nothing converts gets no MAT-file: no variables.
     EXPECT_TRUE(std::string(e.what()).starts_with("nothing to convert: ")) << e.what();

@@ -85,8 +85,8 @@ TEST(CalXRnge, FactorsPerChannelKindAndCoilThenSamplingFrequency) {
     c.Measurement(b);
     AddBuffers(b, c.Channels, {2});
     b.WriteTo(dir.File("run1.fif"));
-    TScriptedWindow window;
-    ConvertWithMax(dir.File("run1.fif"), 300000000, window);
+    TProgressRecorder progress;
+    ConvertWithMax(dir.File("run1.fif"), 300000000, progress);
     const TMatVar cal = MatVariable(dir.File("run1.mat"), "CalXRnge");
     EXPECT_EQ(cal.Dims, (std::vector<size_t>{1, c.Expected.size()})) << c.Name;
     ASSERT_EQ(cal.Values.size(), c.Expected.size()) << c.Name;
@@ -135,8 +135,8 @@ TEST(RawData, KeepsTheSampleTypeOfTheBuffers) {
     b.Tag(300, c.Type, TypedBytes(c.Type, c.First));
     b.Tag(300, c.Type, TypedBytes(c.Type, c.Second));
     b.WriteTo(dir.File("run1.fif"));
-    TScriptedWindow window;
-    ConvertWithMax(dir.File("run1.fif"), 300000000, window);
+    TProgressRecorder progress;
+    ConvertWithMax(dir.File("run1.fif"), 300000000, progress);
     const std::string mat = dir.File("run1.mat");
     EXPECT_TRUE(ElementsFillFile(mat)) << "type " << c.Type;
     const TMatVar raw = MatVariable(mat, "raw_data");
@@ -145,7 +145,7 @@ TEST(RawData, KeepsTheSampleTypeOfTheBuffers) {
     std::vector<double> all = c.First;
     all.insert(all.end(), c.Second.begin(), c.Second.end());
     EXPECT_EQ(raw.Values, all) << "type " << c.Type;
-    EXPECT_EQ(window.CaptionHistory.front(), "saving...0.0sec");
+    EXPECT_EQ(progress.Events.front(), "0.0");
   }
 }
 
@@ -160,12 +160,12 @@ TEST(RawData, LastBufferCutShortGivesItsWholeSamplesAndAWarning) {
   const int64_t last_buffer = static_cast<int64_t>(b.Size()) - 16 - 5 * 3 * 2;
   std::filesystem::resize_file(dir.File("cut.fif"), b.Size() - 8);  // 1 1/3 samples of 3 channels lost
   TFiff fiff;
-  ASSERT_TRUE(fiff.LoadFile(dir.File("cut.fif")));
+  ASSERT_NO_THROW(fiff.LoadFile(dir.File("cut.fif")));
   TMatWriter writer;
   const TRecordingIndex index(fiff);
-  TConversion conversion(fiff, index, writer, TConversionOptions{});
+  TConversion conversion(fiff, index, writer, TSettings{});
   conversion.Run();
-  EXPECT_EQ(conversion.Warnings(),
+  EXPECT_EQ(conversion.Warnings().Texts(),
             std::vector<std::string>{dir.File("cut.fif") + ": the last data buffer (at byte " +
                                      std::to_string(last_buffer) +
                                      ") ends 8 bytes early: 2 samples of 3 channels are missing"});
@@ -208,13 +208,13 @@ TEST(RawData, RefusesBuffersItCannotStoreAndWritesNothing) {
     TFiffBuilder b;
     c.Build(b);
     b.WriteTo(dir.File("run1.fif"));
-    TScriptedWindow window;
-    EXPECT_THROW_MSG(ConvertWithMax(dir.File("run1.fif"), 300000000, window), TFormatError,
+    TProgressRecorder progress;
+    EXPECT_THROW_MSG(ConvertWithMax(dir.File("run1.fif"), 300000000, progress), TFormatError,
                      "cannot convert " + dir.File("run1.fif") + ": ")
         << c.Name;
-    EXPECT_THROW_MSG(ConvertWithMax(dir.File("run1.fif"), 300000000, window), TFormatError, c.Reason) << c.Name;
+    EXPECT_THROW_MSG(ConvertWithMax(dir.File("run1.fif"), 300000000, progress), TFormatError, c.Reason) << c.Name;
     EXPECT_EQ(ListFolder(dir.Path()), "run1.fif") << c.Name;
-    EXPECT_TRUE(window.CaptionHistory.empty()) << c.Name;
+    EXPECT_TRUE(progress.Events.empty()) << c.Name;
   }
 }
 
@@ -236,18 +236,18 @@ TEST(RawData, BufferLargerThanMatBufferIsWrittenInPieces) {
       b.WriteTo(fif);
     }
     TFiff fiff;
-    ASSERT_TRUE(fiff.LoadFile(fif));
+    ASSERT_NO_THROW(fiff.LoadFile(fif));
     ASSERT_EQ(fiff.OnDisk(), on_disk);
-    TMatWriter form2;
-    TScriptedWindow window;
-    const std::vector<std::string> written = RunConversion(fiff, 300000000, form2, window);
+    TMatWriter writer;
+    TProgressRecorder progress;
+    const std::vector<std::string> written = RunConversion(fiff, 300000000, writer, progress);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0], dir.File(on_disk ? "run1_01.mat" : "run1.mat"));
     EXPECT_TRUE(ElementsFillFile(written[0]));
     const TMatVar raw = MatVariable(written[0], "raw_data");
     EXPECT_EQ(raw.Dims, (std::vector<size_t>{1, kSamples})) << "on disk: " << on_disk;
     EXPECT_TRUE(raw.Values == ExpectedSamples(1, kSamples)) << "on disk: " << on_disk;
-    EXPECT_EQ(window.CaptionHistory.front(), "saving...1600.0sec");
+    EXPECT_EQ(progress.Events.front(), "1600.0");
   }
 }
 
@@ -263,8 +263,8 @@ TEST(RawData, SmallBuffersShareThePiecesOfTheCopy) {
   buffers.push_back(400000);
   AddBuffers(b, 3, buffers);
   b.WriteTo(dir.File("run1.fif"));
-  TScriptedWindow window;
-  const std::vector<std::string> written = ConvertWithMax(dir.File("run1.fif"), 300000000, window);
+  TProgressRecorder progress;
+  const std::vector<std::string> written = ConvertWithMax(dir.File("run1.fif"), 300000000, progress);
   ASSERT_EQ(written.size(), 1u);
   const TMatVar raw = MatVariable(written[0], "raw_data");
   EXPECT_EQ(raw.Dims, (std::vector<size_t>{3, 580000}));
@@ -295,12 +295,12 @@ TEST(RawData, TheCallersProcessorsAreGivenBackWhenTheCopyEnds) {
     std::thread caller([&] {
       ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
       TFiff fiff;
-      ASSERT_TRUE(fiff.LoadFile(dir.File("run1.fif")));
+      ASSERT_NO_THROW(fiff.LoadFile(dir.File("run1.fif")));
       TMatWriter writer(failing ? std::make_unique<TFailingOutput>(TFailingOutput::TFault::Write, 1, 6)
                                 : std::unique_ptr<TOutputSink>(std::make_unique<TOutputFile>()));
-      TScriptedWindow window;
+      TProgressRecorder progress;
       try {
-        written = RunConversion(fiff, 300000000, writer, window).size();
+        written = RunConversion(fiff, 300000000, writer, progress).size();
       } catch (const TIoError&) {
         threw = true;
       }

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/core/commands.h"
 #include "convert/conversion.h"
+#include "fiff/fiff.h"
 #include "fiff/recording_index.h"
 #include "support/fiff_builder.h"
 #include "support/mat_reader.h"
-#include "support/scripted_window.h"
+#include "support/progress_recorder.h"
 
 namespace quorvel::test {
 
@@ -54,25 +54,28 @@ inline void AddBuffers(TFiffBuilder& b, int32_t channels, const std::vector<int6
   }
 }
 
+// The settings of a conversion that splits at maxBytes.
+inline TSettings SplitAt(int64_t maxBytes) {
+  TSettings settings;
+  settings.MaxSize = TMaxOutputSize::OfBytes(maxBytes);
+  return settings;
+}
+
 // Converts a file whose tags are read with maxBytes as the maximum output
-// size, through writer, its progress shown in window's caption.
+// size, through writer, its progress recorded.
 inline std::vector<std::string> RunConversion(TTagSource& source, int64_t maxBytes, TMatWriter& writer,
-                                              TScriptedWindow& window,
+                                              TProgressRecorder& progress,
                                               TConversionPlan plan = TConversionPlan::Ordinary()) {
   const TRecordingIndex index(source);
-  TWindowOutput progress(window);
-  TConversionOptions options;
-  options.MaxBytes = maxBytes;
-  options.Progress = &progress;
-  return TConversion(source, index, writer, options, std::move(plan)).Run();
+  return TConversion(source, index, writer, SplitAt(maxBytes), std::move(plan), &progress).Run();
 }
 
 // Converts the FIFF file with maxBytes as the maximum output size.
-inline std::vector<std::string> ConvertWithMax(const std::string& fif, int64_t maxBytes, TScriptedWindow& window) {
+inline std::vector<std::string> ConvertWithMax(const std::string& fif, int64_t maxBytes, TProgressRecorder& progress) {
   TFiff fiff;
-  if (!fiff.LoadFile(fif)) throw std::runtime_error("fixture is not FIFF: " + fif);
+  fiff.LoadFile(fif);
   TMatWriter writer;
-  return RunConversion(fiff, maxBytes, writer, window);
+  return RunConversion(fiff, maxBytes, writer, progress);
 }
 
 // The one variable of that name in a MAT-file.

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/core/main_window_rules.h"
 #include "convert/conversion.h"
 #include "platform/error.h"
 #include "raw_fixture.h"
@@ -42,8 +41,8 @@ struct TPortion {
 // that the portions put together give back every sample.
 void ExpectPortions(const TTempDir& dir, const std::string& fif, int64_t maxBytes,
                     const std::vector<TPortion>& expected) {
-  TScriptedWindow window;
-  const std::vector<std::string> written = ConvertWithMax(fif, maxBytes, window);
+  TProgressRecorder progress;
+  const std::vector<std::string> written = ConvertWithMax(fif, maxBytes, progress);
   std::vector<std::string> names;
   for (const auto& p : expected) names.push_back(dir.File(p.File));
   ASSERT_EQ(written, names) << "maximum " << maxBytes;
@@ -92,14 +91,12 @@ TEST(Split, HpiResultsBeforeTheChannelsDoNotStopTheSplit) {
                  {{"run1_01.mat", 6}, {"run1_02.mat", 10}, {"run1_03.mat", 3}});
 }
 
-TEST(Split, CaptionCountsSecondsAfreshInEveryFileAndIsRestored) {
+TEST(Split, ProgressCountsSecondsAfreshInEveryFileAndEndsWithIt) {
   TTempDir dir;
-  TScriptedWindow window;
-  ConvertWithMax(WriteRecording(dir), 20, window);
-  EXPECT_EQ(window.CaptionHistory,
-            (std::vector<std::string>{"saving...0.3sec", "saving...0.6sec", kMainWindowCaption, "saving...1.0sec",
-                                      kMainWindowCaption, "saving...0.3sec", kMainWindowCaption}));
-  EXPECT_EQ(window.Caption, kMainWindowCaption);
+  TProgressRecorder progress;
+  ConvertWithMax(WriteRecording(dir), 20, progress);
+  EXPECT_EQ(progress.Events, (std::vector<std::string>{"0.3", "0.6", "end", "1.0", "end", "0.3", "end"}));
+  EXPECT_FALSE(progress.Showing);
 }
 
 TEST(Split, FileWithoutDataBuffersGivesOneFileWithoutRawData) {
@@ -108,22 +105,13 @@ TEST(Split, FileWithoutDataBuffersGivesOneFileWithoutRawData) {
   AddChannels(b, kChannels, 10.0f);
   b.WriteTo(dir.File("ave.fif"));
   for (const auto& [max, name] : {std::pair<int64_t, const char*>{300000000, "ave.mat"}, {10, "ave_01.mat"}}) {
-    TScriptedWindow window;
-    EXPECT_EQ(ConvertWithMax(dir.File("ave.fif"), max, window), std::vector<std::string>{dir.File(name)});
+    TProgressRecorder progress;
+    EXPECT_EQ(ConvertWithMax(dir.File("ave.fif"), max, progress), std::vector<std::string>{dir.File(name)});
     // The measurement variables only: no calibration, no raw data.
     EXPECT_EQ(VarNames(ReadMatFile(dir.File(name))), "ChInform ChanName");
     EXPECT_TRUE(ElementsFillFile(dir.File(name)));
-    EXPECT_TRUE(window.CaptionHistory.empty());
+    EXPECT_TRUE(progress.Events.empty());
   }
-}
-
-TEST(OutputNames, BaseIsThePathBeforeTheLastDot) {
-  EXPECT_EQ(SingleOutputName("/meas/run1.fif"), "/meas/run1.mat");
-  EXPECT_EQ(SingleOutputName("/meas/run1.raw.fif"), "/meas/run1.raw.mat");
-  const std::pair<int, const char*> numbered[] = {
-      {1, "/meas/run1_01.mat"}, {9, "/meas/run1_09.mat"}, {10, "/meas/run1_10.mat"},
-      {99, "/meas/run1_99.mat"}, {100, "/meas/run1_100.mat"}};
-  for (const auto& [n, name] : numbered) EXPECT_EQ(NumberedOutputName("/meas/run1.fif", n), name);
 }
 
 }  // namespace

@@ -61,14 +61,14 @@ TEST(WriteFailure, EachFaultLeavesNothingOfTheConversionAndNamesWhatIsRemoved) {
     TTempDir dir;
     WriteTwoPortions(dir.File("run1.fif"));
     TFiff fiff;
-    ASSERT_TRUE(fiff.LoadFile(dir.File("run1.fif")));
-    TMatWriter form2(std::make_unique<TFailingOutput>(c.Fault, c.FailingFile, c.FailingWrite));
-    TScriptedWindow window;
-    EXPECT_THROW_WHOLE(RunConversion(fiff, c.MaxBytes, form2, window), TIoError,
+    ASSERT_NO_THROW(fiff.LoadFile(dir.File("run1.fif")));
+    TMatWriter writer(std::make_unique<TFailingOutput>(c.Fault, c.FailingFile, c.FailingWrite));
+    TProgressRecorder progress;
+    EXPECT_THROW_WHOLE(RunConversion(fiff, c.MaxBytes, writer, progress), TIoError,
                        std::string("cannot ") + c.Action + " " + dir.File(c.Failing) + ": " + OsReason(EIO) + c.Removed)
         << c.Name;
     EXPECT_EQ(ListFolder(dir.Path()), "run1.fif") << c.Name;
-    EXPECT_EQ(window.Caption, kMainWindowCaption) << c.Name;
+    EXPECT_FALSE(progress.Showing) << c.Name;
   }
 }
 
@@ -97,9 +97,9 @@ class TFileSizeLimit {
 TEST(WriteFailure, FullDiskIsReportedWithTheSystemsReason) {
   TTempDir dir;
   WriteTwoPortions(dir.File("run1.fif"));
-  TScriptedWindow window;
+  TProgressRecorder progress;
   TFileSizeLimit limit(40000);
-  EXPECT_THROW_MSG(ConvertWithMax(dir.File("run1.fif"), 300000000, window), TIoError,
+  EXPECT_THROW_MSG(ConvertWithMax(dir.File("run1.fif"), 300000000, progress), TIoError,
                    "cannot write " + dir.File("run1.mat") + ": " + OsReason(EFBIG));
   EXPECT_EQ(ListFolder(dir.Path()), "run1.fif");
 }
@@ -113,11 +113,11 @@ TEST(WriteFailure, FolderThatCannotBeWrittenIntoIsNamed) {
   AddBuffers(b, 1, {3});
   b.WriteTo(folder + "/run1.fif");
   TFiff fiff;
-  ASSERT_TRUE(fiff.LoadFile(folder + "/run1.fif"));  // held in memory from here on
+  ASSERT_NO_THROW(fiff.LoadFile(folder + "/run1.fif"));  // held in memory from here on
   std::filesystem::remove_all(folder);
-  TMatWriter form2;
-  TScriptedWindow window;
-  EXPECT_THROW_MSG(RunConversion(fiff, 300000000, form2, window), TIoError,
+  TMatWriter writer;
+  TProgressRecorder progress;
+  EXPECT_THROW_MSG(RunConversion(fiff, 300000000, writer, progress), TIoError,
                    "cannot create " + folder + "/run1.mat: " + OsReason(ENOENT));
   EXPECT_EQ(ListFolder(dir.Path()), "");
 }
@@ -135,11 +135,11 @@ TEST(WriteFailure, AKilledConversionLeavesNoTemporaryFile) {
       // The second write stops the process by a signal, as a user's Ctrl+C
       // or a kill would in the middle of a conversion.
       int writes = 0;
-      TMatWriter form2(std::make_unique<TObservedOutput>(nullptr, [&writes, signal](size_t) {
+      TMatWriter writer(std::make_unique<TObservedOutput>(nullptr, [&writes, signal](size_t) {
         if (++writes == 2) raise(signal);
       }));
-      TScriptedWindow window;
-      RunConversion(fiff, 300000000, form2, window);
+      TProgressRecorder progress;
+      RunConversion(fiff, 300000000, writer, progress);
       _exit(0);
     }
     int status = 0;

@@ -31,6 +31,16 @@ namespace {
 using test::TFiffBuilder;
 using test::TTempDir;
 
+// Why loading path is refused; empty when it loads.
+std::string RefusalOf(TFiff& fiff, const std::string& path) {
+  try {
+    fiff.LoadFile(path);
+  } catch (const TRefusedError& e) {
+    return e.what();
+  }
+  return "";
+}
+
 std::vector<uint8_t> BE32(int32_t v) {
   std::vector<uint8_t> out;
   TFiffBuilder::PutBE32(out, static_cast<uint32_t>(v));
@@ -91,9 +101,9 @@ TEST(FiffIdentifier, AcceptsFiff1OfAnyMinorVersionOnly) {
     b.Int(200, 5);
     const std::string path = WriteFixture(dir, b);
     TFiff fiff;
-    EXPECT_EQ(fiff.LoadFile(path), c.Accepted) << c.Name;
-    EXPECT_NE(fiff.RefusalReason().find(c.Reason), std::string::npos) << fiff.RefusalReason();
-    EXPECT_EQ(fiff.RefusalReason().empty(), c.Accepted) << c.Name;
+    const std::string refusal = RefusalOf(fiff, path);
+    EXPECT_EQ(refusal.empty(), c.Accepted) << c.Name;
+    EXPECT_NE(refusal.find(c.Reason), std::string::npos) << refusal;
     if (c.Accepted) {
       EXPECT_EQ(fiff.FileName(), path) << c.Name;
       EXPECT_EQ(fiff.TagCount(), 2) << c.Name;
@@ -110,14 +120,13 @@ TEST(FiffIdentifier, TwentyBytesAreEnoughAndNineteenAreNot) {
   b.RawTag(100, 31, 20, 0, {0, 1, 0, 1});
   ASSERT_EQ(b.Size(), 20u);
   TFiff fiff;
-  ASSERT_TRUE(fiff.LoadFile(WriteFixture(dir, b)));
+  ASSERT_NO_THROW(fiff.LoadFile(WriteFixture(dir, b)));
   ASSERT_EQ(fiff.TagCount(), 1);  // its data run past the end of the file
   EXPECT_EQ(fiff.Tag(0), (TTagEntry{0, 100, 31, 20, 0}));
 
   TFiff short_one;
-  EXPECT_FALSE(short_one.LoadFile(WriteFixture(dir, b, 19)));
+  EXPECT_EQ(RefusalOf(short_one, WriteFixture(dir, b, 19)), "not a FIFF file: it is shorter than 20 bytes");
   EXPECT_EQ(short_one.TagCount(), 0);
-  EXPECT_EQ(short_one.RefusalReason(), "not a FIFF file: it is shorter than 20 bytes");
 }
 
 TEST(FiffIdentifier, MissingEmptyAndFolderAreNotFiff) {
@@ -132,8 +141,7 @@ TEST(FiffIdentifier, MissingEmptyAndFolderAreNotFiff) {
   };
   for (const auto& [path, reason] : cases) {
     TFiff fiff;
-    EXPECT_FALSE(fiff.LoadFile(path)) << path;
-    EXPECT_EQ(fiff.RefusalReason(), reason);
+    EXPECT_EQ(RefusalOf(fiff, path), reason) << path;
     EXPECT_EQ(fiff.TagCount(), 0);
   }
 }
@@ -143,12 +151,12 @@ TEST(FiffLoad, DestroyingTheObjectReleasesTheFile) {
   const int before = OpenDescriptors();
   {
     TFiff fiff;
-    ASSERT_FALSE(fiff.LoadFile(WriteFixture(dir, Identifier(100, 31, 20, 0, 2, 0))));
+    ASSERT_NE(RefusalOf(fiff, WriteFixture(dir, Identifier(100, 31, 20, 0, 2, 0))), "");
   }
   EXPECT_EQ(OpenDescriptors(), before) << "after a failed load";
   {
     TFiff fiff;
-    ASSERT_TRUE(fiff.LoadFile(WriteFixture(dir, TFiffBuilder())));
+    ASSERT_NO_THROW(fiff.LoadFile(WriteFixture(dir, TFiffBuilder())));
     EXPECT_FALSE(fiff.OnDisk());
   }
   EXPECT_EQ(OpenDescriptors(), before) << "after memory mode";
@@ -171,7 +179,7 @@ TEST(FiffLoad, MemoryModeUpToFiveHundredMillionBytesDiskModeAbove) {
   for (const int64_t size : {int64_t{500000000}, int64_t{500000001}, int64_t{2147483647}}) {
     TTempDir dir;
     TFiff fiff;
-    ASSERT_TRUE(fiff.LoadFile(SparseFiff(dir, size))) << size;
+    ASSERT_NO_THROW(fiff.LoadFile(SparseFiff(dir, size))) << size;
     EXPECT_EQ(fiff.OnDisk(), size > 500000000) << size;
     EXPECT_EQ(fiff.StreamSize(), size);
     ASSERT_EQ(fiff.TagCount(), 2) << size;
@@ -242,7 +250,7 @@ TEST(FiffWalk, RecordsTagsByTheResynchronisationAndSizeRules) {
     TFiffBuilder b;
     b.Bytes(c.Tail);
     TFiff fiff;
-    ASSERT_TRUE(fiff.LoadFile(WriteFixture(dir, b))) << c.Name;
+    ASSERT_NO_THROW(fiff.LoadFile(WriteFixture(dir, b))) << c.Name;
     ASSERT_EQ(fiff.TagCount(), static_cast<int32_t>(c.Expected.size()) + 1) << c.Name;
     EXPECT_EQ(fiff.Tag(0), (TTagEntry{0, 100, 31, 20, 0})) << c.Name;
     for (size_t i = 0; i < c.Expected.size(); ++i) {
@@ -258,9 +266,9 @@ TEST(FiffWalk, AResynchronisationIsSaid) {
   b.Bytes(Concat({{0x7F}, Header(200, 3, 4), {1, 2, 3, 4}}));
   const std::string path = WriteFixture(dir, b);
   TFiff fiff;
-  ASSERT_TRUE(fiff.LoadFile(path));
+  ASSERT_NO_THROW(fiff.LoadFile(path));
   EXPECT_EQ(fiff.Tag(1), (TTagEntry{37, 200, 3, 4, 0}));
-  EXPECT_EQ(fiff.Warnings(), std::vector<std::string>{path + ": the tag header at byte 36 has the kind 2130706432, "
+  EXPECT_EQ(fiff.Warnings().Texts(), std::vector<std::string>{path + ": the tag header at byte 36 has the kind 2130706432, "
                                                              "which no tag has: the tags are read on one byte further, "
                                                              "from byte 37"});
 }
@@ -285,12 +293,12 @@ TEST(FiffWalk, StopsAtZerosAndAtSizesThatDoNotMoveOnWithAWarning) {
     b.Bytes(tail);
     TFiff fiff;
     const std::string path = WriteFixture(dir, b);
-    ASSERT_TRUE(fiff.LoadFile(path));
+    ASSERT_NO_THROW(fiff.LoadFile(path));
     EXPECT_EQ(fiff.TagCount(), 2) << warning;
     if (warning.empty()) {
-      EXPECT_TRUE(fiff.Warnings().empty());
+      EXPECT_TRUE(fiff.Warnings().Empty());
     } else {
-      EXPECT_EQ(fiff.Warnings(), std::vector<std::string>{path + ": " + warning});
+      EXPECT_EQ(fiff.Warnings().Texts(), std::vector<std::string>{path + ": " + warning});
     }
   }
 }
@@ -317,7 +325,7 @@ TEST(FiffWalk, RecordsMoreThanTenThousandTags) {
   TFiffBuilder b;
   for (int i = 0; i < 12345; ++i) b.Int(3000 + i % 100, i);
   TFiff fiff;
-  ASSERT_TRUE(fiff.LoadFile(WriteFixture(dir, b)));
+  ASSERT_NO_THROW(fiff.LoadFile(WriteFixture(dir, b)));
   ASSERT_EQ(fiff.TagCount(), 12346);
   EXPECT_EQ(fiff.Tag(12345), (TTagEntry{36 + 12344 * 20, 3044, 3, 4, 0}));
   fiff.SeekData(12345);
@@ -330,7 +338,7 @@ TEST(FiffRead, BigEndianValuesAtTagPositions) {
   std::vector<uint8_t> data = {0x12, 0x34, 0xFF, 0xFE, 0x3F, 0xC0, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xF6};
   b.Tag(222, 0, data);
   TFiff fiff;
-  ASSERT_TRUE(fiff.LoadFile(WriteFixture(dir, b)));
+  ASSERT_NO_THROW(fiff.LoadFile(WriteFixture(dir, b)));
   fiff.SeekTag(1, 16);
   const int64_t by_tag = fiff.Position();
   fiff.SeekData(1);

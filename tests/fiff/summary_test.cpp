@@ -44,7 +44,7 @@ TEST(SummarySizeLineTest, DiskModeInWholeKilobytes) {
   TFiffBuilder().RawTag(999, 0, 600000000 - 52, 0, {}).WriteTo(path);
   std::filesystem::resize_file(path, 600000000);
   TFiff fiff;
-  ASSERT_TRUE(fiff.LoadFile(path));
+  ASSERT_NO_THROW(fiff.LoadFile(path));
   ASSERT_TRUE(fiff.OnDisk());
   EXPECT_EQ(test::SummaryLines(fiff), TLines{path + " (585,938KB) is loaded on FileStream."});
 }

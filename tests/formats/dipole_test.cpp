@@ -173,11 +173,6 @@ TEST_F(TDipoleFixture, OutputNameKeepsEverythingUpToTheLastPoint) {
   EXPECT_EQ(test::ListFolder(Dir.Path()), "a.b.bdip a.b.mat");
 }
 
-TEST(DipoleOutputName, ReplacesTheTextAfterTheLastPoint) {
-  EXPECT_EQ(DipoleOutputName("/data/sub1.bdip"), "/data/sub1.mat");
-  EXPECT_EQ(DipoleOutputName("/data/a.b.bdip"), "/data/a.b.mat");
-}
-
 TEST_F(TDipoleFixture, ManyDipolesFillSeveralBufferPieces) {
   // 3,000,000 bytes hold 28,846 columns of 104 bytes; go past two pieces.
   const size_t count = 60000;

@@ -119,13 +119,6 @@ TEST(BmpTest, SizesOutsideTheFormatAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(ListFolder(dir.Path()), "");
 }
 
-TEST(MriImageNameTest, NumberInAtLeastThreeDigitsInTheFolder) {
-  EXPECT_EQ(MriImageName("/data/mri/", 1), "/data/mri/image001.bmp");
-  EXPECT_EQ(MriImageName("/data/mri/", 999), "/data/mri/image999.bmp");
-  EXPECT_EQ(MriImageName("/data/mri/", 1000), "/data/mri/image1000.bmp");
-  EXPECT_EQ(MriImageName("", 12), "image012.bmp");
-}
-
 // The images of a loaded file, saved in its folder.
 std::vector<std::string> SaveImagesBeside(TFiff& fiff, const TTempDir& dir, TOutputSink& sink) {
   const TRecordingIndex index(fiff);
@@ -176,7 +169,7 @@ TEST(MriImagesTest, ShortSlicesReadOnIntoTheFollowingBytesButNotPastTheEnd) {
   ASSERT_EQ(images.size(), 1u);
   // The first slice's second row is the next tag's kind word, 2006.
   EXPECT_EQ(DecodeGreyBmp(images[0]).Rows, (std::vector<std::vector<uint8_t>>{{1, 2, 3, 4}, {0, 0, 0x07, 0xD6}}));
-  EXPECT_EQ(TRecordingIndex(*fiff).Warnings(),
+  EXPECT_EQ(TRecordingIndex(*fiff).Warnings().Texts(),
             std::vector<std::string>{dir.File("fixture.fif") +
                                      ": 1 MRI slice (the first at byte 96) runs past the end of the file: 5 pixels are "
                                      "missing, and no image is made of it"});

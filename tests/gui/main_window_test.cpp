@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, MaxSizeButtonStepsLeftUpRightDownMiddleNothing) {
   EXPECT_EQ(form->MaxSizeButton()->text(), "400");
   QTest::mouseClick(form->MaxSizeButton(), Qt::MiddleButton, Qt::ShiftModifier);
   EXPECT_EQ(form->MaxSizeButton()->text(), "400");
-  EXPECT_EQ(form->MaxSizeCaption(), "400");
+  EXPECT_EQ(form->MaxSize().Text(), "400");
 }
 
 TEST_F(MainWindowTest, MouseButtonsAndShiftReachTheHandlerKeysDoNot) {

@@ -38,7 +38,12 @@ struct TInspection {
 
 TInspection Inspect(const std::string& path) {
   TInspection r;
-  r.IsMat = InspectMatFile(path, [&](const std::string& line) { r.Lines.push_back(line); }, &r.Refusal);
+  try {
+    InspectMatFile(path, [&](const std::string& line) { r.Lines.push_back(line); });
+    r.IsMat = true;
+  } catch (const TRefusedError& e) {
+    r.Refusal = e.what();
+  }
   return r;
 }
 

@@ -77,7 +77,7 @@ TEST(GzipInputTest, JoinedStreamsAreOneContentAndOtherBytesAfterThemAreSaid) {
   EXPECT_EQ(stream->Path(), dir.File("joined.gz"));
   EXPECT_EQ(Content(*stream), "first part, second part");
   EXPECT_EQ(stream->Origin().CompressedBytes, static_cast<int64_t>(joined.size()) + 8);
-  EXPECT_EQ(stream->Origin().Warnings,
+  EXPECT_EQ(stream->Origin().Warnings.Texts(),
             std::vector<std::string>{dir.File("joined.gz") + ": the 8 bytes after the end of the gzip data at byte " +
                                      std::to_string(joined.size()) + " are not gzip data: they are not read"});
 }

@@ -20,7 +20,7 @@ class TScriptedWindow : public TWindowServices {
   std::vector<TOpenDialogState> DialogsShown;
   std::string Caption = kMainWindowCaption;
   std::vector<std::string> CaptionHistory;
-  std::string MaxSize = "300";
+  TMaxOutputSize Size = TMaxOutputSize::Default();
   bool Developer = false;
   int Width = 1280, Height = 1024;
   TOpenDialogState Dialog;
@@ -52,7 +52,7 @@ class TScriptedWindow : public TWindowServices {
     return true;
   }
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-  std::string MaxSizeCaption() override { return MaxSize; }
+  TMaxOutputSize MaxSize() override { return Size; }
   bool DeveloperMode() override { return Developer; }
   int ScreenWidth() override { return Width; }
   int ScreenHeight() override { return Height; }

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "app/core/console_output.h"
-#include "app/core/stale_outputs.h"
+#include "convert/stale_outputs.h"
 #include "matfile/mat_writer.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -22,7 +22,7 @@ const TOptionSpec kOutputDir{"--output-dir", "-o", "DIR", {}, "write the outputs
 
 std::vector<std::string> MaxSizeChoices() {
   std::vector<std::string> choices;
-  for (const int size : kMaxOutputSizes) choices.push_back(std::to_string(size));
+  for (const TMaxOutputSize& size : TMaxOutputSize::Choices()) choices.push_back(size.Text());
   return choices;
 }
 
@@ -46,8 +46,9 @@ const TOptionSpec* FindOption(const TCommandSpec& command, const std::string& na
 // size, the inputs, and the output folder, which must be a folder we may
 // write into, checked before any file is read.
 bool RunSettings(TCommandLine& line, const TGivenOptions& options, const std::vector<std::string>& files,
-                 TRunSettings& settings, int& status) {
-  settings.MaxBytes = MaxOutputBytes(std::stoi(options.Value("--max-size", std::to_string(kDefaultMaxOutputSize))));
+                 TSettings& settings, int& status) {
+  // The parser has checked the value against the choices.
+  settings.MaxSize = TMaxOutputSize::Parse(options.Value("--max-size", "")).value_or(TMaxOutputSize::Default());
   settings.OutputFolder = options.Value("--output-dir", "");
   settings.Inputs = files;
   if (settings.OutputFolder.empty()) return true;
@@ -79,7 +80,7 @@ void ClosingList(TCommandOutput& output, const std::vector<std::string>& files, 
 }
 
 int RunConvert(TCommandLine& line, const TGivenOptions& options, const std::vector<std::string>& files) {
-  TRunSettings settings;
+  TSettings settings;
   if (int status = 0; !RunSettings(line, options, files, settings, status)) return status;
   const bool from_disk = options.Has("--from-disk");
   TConsoleOutput output(line.Out, line.Err, line.ErrIsTerminal);
@@ -102,7 +103,7 @@ int RunConvert(TCommandLine& line, const TGivenOptions& options, const std::vect
 template <TOutcome (TFileCommands::*Work)(const std::string&)>
 int RunEach(TCommandLine& line, const TGivenOptions& options, const std::vector<std::string>& files,
             const char* notDone, bool progress) {
-  TRunSettings settings;
+  TSettings settings;
   if (int status = 0; !RunSettings(line, options, files, settings, status)) return status;
   TConsoleOutput output(line.Out, line.Err, progress && line.ErrIsTerminal);
   TMatWriter writer;
@@ -272,13 +273,13 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
     } else if (!outcome.Done) {
       say(NotDoneLine(shown, notDone(path), outcome.Reason));
     }
-    for (const std::string& warning : outcome.Warnings) say(WarningLine(warning));
+    for (const TWarning& warning : outcome.Warnings.All()) say(WarningLine(WarningText(warning)));
     for (const std::string& note : outcome.Notes) say(NoteLine(note));
     if (line.Verbose) {
       for (const std::string& output : outcome.Outputs) say(shown + ": wrote " + ShownPath(output));
     }
     if (!outcome.Stale.empty()) say(WarningLine(StaleOutputsWarning(path, outcome.Stale)));
-    if (!outcome.Done || !outcome.Warnings.empty() || !outcome.Stale.empty()) status = kExitFailed;
+    if (!outcome.Done || !outcome.Warnings.Empty() || !outcome.Stale.empty()) status = kExitFailed;
     if (outcomes != nullptr) outcomes->push_back(std::move(outcome));
   }
   return status;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/core/stale_outputs.h"
+#include "convert/stale_outputs.h"
 #include "platform/format.h"
 #include "platform/paths.h"
 
@@ -42,9 +42,9 @@ void TWindowOutput::EndSeconds() {
   FWindow.SetCaption(FSavedCaption);
 }
 
-TRunSettings WindowSettings(TWindowServices& window) {
-  TRunSettings settings;
-  settings.MaxBytes = MaxOutputBytes(StrToInt(window.MaxSizeCaption()));
+TSettings WindowSettings(TWindowServices& window) {
+  TSettings settings;
+  settings.MaxSize = window.MaxSize();
   return settings;
 }
 
@@ -112,7 +112,7 @@ void TWindowCommands::Convert() {
       for (const std::string& note : notes) FWindow.AddLogLine(note);
     }
     // The running part has written the file's own warnings and notes.
-    for (const std::string& warning : outcome.Warnings) notes.push_back(WarningLine(warning));
+    for (const TWarning& warning : outcome.Warnings.All()) notes.push_back(WarningLine(WarningText(warning)));
     for (const std::string& note : outcome.Notes) notes.push_back(NoteLine(note));
     for (const std::string& note : FileNotes(path, kind, outcome)) {
       FWindow.AddLogLine(note);

@@ -44,7 +44,7 @@ class TWindowOutput : public TCommandOutput {
 
 // The settings the window's buttons give a run: the maximum output size of
 // the size button; outputs go beside their inputs.
-TRunSettings WindowSettings(TWindowServices& window);
+TSettings WindowSettings(TWindowServices& window);
 
 class TWindowCommands {
  public:

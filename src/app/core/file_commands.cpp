@@ -6,7 +6,8 @@
 #include <ctime>
 #include <random>
 
-#include "app/core/stale_outputs.h"
+#include "convert/output_names.h"
+#include "convert/stale_outputs.h"
 #include "fiff/disk_tags.h"
 #include "fiff/recording_index.h"
 #include "fiff/summary.h"
@@ -33,6 +34,18 @@ TOutcome RefusalsAsOutcomes(Work&& work) {
   } catch (const TRefusedError& e) {
     return TOutcome::Refused(e.what());
   }
+}
+
+// A file that is not FIFF is refused; any other error stops the command.
+template <typename Work>
+TOutcome OnLoadedFiff(const std::string& path, Work&& work) {
+  TFiff fiff;
+  try {
+    fiff.LoadFile(path);
+  } catch (const TRefusedError& e) {
+    return TOutcome::Refused(e.what());
+  }
+  return work(fiff);
 }
 
 void ShowLines(TCommandOutput& output, const std::vector<std::string>& lines) {
@@ -81,38 +94,26 @@ std::string NewRunIdentifier() {
   return std::string(time_text) + "-" + std::to_string(getpid()) + "-" + random_text;
 }
 
-TFileCommands::TFileCommands(TCommandOutput& output, TMatWriter& writer, TRunSettings settings)
+TFileCommands::TFileCommands(TCommandOutput& output, TMatWriter& writer, TSettings settings)
     : FOutput(output), FWriter(writer), FSettings(std::move(settings)) {
   FWriter.SetRunIdentifier(NewRunIdentifier());
   for (const std::string& input : FSettings.Inputs) FClaims.AddInput(input);
 }
 
-TOutcome TFileCommands::CompletedWithWarnings(std::vector<std::string> outputs, std::vector<std::string> warnings) {
-  for (const std::string& warning : warnings) FOutput.AddLogLine(WarningLine(warning));
-  return TOutcome::Completed(std::move(outputs), std::move(warnings));
-}
-
-std::string TFileCommands::OutputPath(const std::string& name) const {
-  if (FSettings.OutputFolder.empty()) return name;
-  return FSettings.OutputFolder + "/" + FileNameOf(name);
+TOutcome TFileCommands::CompletedWithWarnings(std::vector<std::string> outputs, const TWarnings& warnings) {
+  for (const TWarning& warning : warnings.All()) FOutput.AddLogLine(WarningLine(WarningText(warning)));
+  return TOutcome::Completed(std::move(outputs), warnings);
 }
 
 TOutcome TFileCommands::ConvertTags(TTagSource& source, const TRecordingIndex& index, const TConversionPlan& plan) {
-  TConversionOptions options;
-  options.MaxBytes = FSettings.MaxBytes;
-  options.OutputFolder = FSettings.OutputFolder;
-  options.Progress = &FOutput;
-  options.Claims = &FClaims;
-  TConversion conversion(source, index, FWriter, options, plan);
+  TConversion conversion(source, index, FWriter, FSettings, plan, &FOutput, &FClaims);
   std::vector<std::string> outputs;
   try {
     outputs = conversion.Run();
   } catch (const TRefusedError& e) {
     // What could not be read may be why nothing converts: it is said too.
-    TOutcome refused = TOutcome::Refused(e.what());
-    refused.Warnings = conversion.Warnings();
-    for (const std::string& warning : refused.Warnings) FOutput.AddLogLine(WarningLine(warning));
-    return refused;
+    for (const TWarning& warning : conversion.Warnings().All()) FOutput.AddLogLine(WarningLine(WarningText(warning)));
+    return TOutcome::Refused(e.what(), conversion.Warnings());
   }
   TOutcome outcome = CompletedWithWarnings(std::move(outputs), conversion.Warnings());
   for (const std::string& note : conversion.Notes()) FOutput.AddLogLine(NoteLine(note));
@@ -130,7 +131,7 @@ TOutcome TFileCommands::ConvertLoaded(TFiff& fiff) {
 TOutcome TFileCommands::ConvertFiff(const std::string& path) {
   return RefusalsAsOutcomes([&] {
     TFiff fiff;
-    if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
+    fiff.LoadFile(path);
     return ConvertLoaded(fiff);
   });
 }
@@ -142,11 +143,11 @@ TOutcome TFileCommands::ConvertFromDisk(const std::string& path) {
   return RefusalsAsOutcomes([&] {
     if (size < kFromDiskSize) {
       TFiff fiff;
-      if (!fiff.LoadFile(std::move(file))) return TOutcome::Refused(fiff.RefusalReason());
+      fiff.LoadFile(std::move(file));
       return ConvertLoaded(fiff);
     }
     TDiskTags tags;
-    if (!tags.Open(std::move(file))) return TOutcome::Refused(tags.RefusalReason());
+    tags.Open(std::move(file));
     const TRecordingIndex index(tags);
     TOutcome outcome = ConvertTags(tags, index, TConversionPlan::FromDisk());
     FOutput.AddLogLine(">>>>The fiff with " + std::to_string(size) + " bytes was Converted!<<<<<");
@@ -156,7 +157,7 @@ TOutcome TFileCommands::ConvertFromDisk(const std::string& path) {
 
 std::string TFileCommands::WriteMatFile(const std::string& input, const std::string& name,
                                        const std::function<void(TMatWriter&)>& write, const std::string& savedLine) {
-  const std::string output = OutputPath(name);
+  const std::string output = PlacedIn(FSettings.OutputFolder, name);
   FClaims.Claim(output, input);
   TMatFileScope file(FWriter, output);
   write(FWriter);
@@ -206,11 +207,11 @@ TOutcome TFileCommands::Convert(const std::string& path) {
 }
 
 TOutcome TFileCommands::Summarize(const std::string& path) {
-  TFiff fiff;
-  if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
-  const TRecordingIndex index(fiff);
-  ShowLines(FOutput, MakeSummary(fiff, index));
-  return CompletedWithWarnings({}, index.Warnings());
+  return OnLoadedFiff(path, [&](TFiff& fiff) {
+    const TRecordingIndex index(fiff);
+    ShowLines(FOutput, MakeSummary(fiff, index));
+    return CompletedWithWarnings({}, index.Warnings());
+  });
 }
 
 TOutcome TFileCommands::ListDipoles(const std::string& path) {
@@ -222,40 +223,41 @@ TOutcome TFileCommands::ListDipoles(const std::string& path) {
 }
 
 TOutcome TFileCommands::ListTags(const std::string& path) {
-  TFiff fiff;
-  if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
-  const TRecordingIndex index(fiff);
-  class TLogListing : public TListingOut {
-   public:
-    explicit TLogListing(TCommandOutput& output) : FLog(output) {}
-    void Write(std::string_view piece) override { FLog.AddLogPiece(piece); }
-    void EndLine() override { FLog.EndLogLine(); }
+  return OnLoadedFiff(path, [&](TFiff& fiff) {
+    const TRecordingIndex index(fiff);
+    class TLogListing : public TListingOut {
+     public:
+      explicit TLogListing(TCommandOutput& output) : FLog(output) {}
+      void Write(std::string_view piece) override { FLog.AddLogPiece(piece); }
+      void EndLine() override { FLog.EndLogLine(); }
 
-   private:
-    TCommandOutput& FLog;
-  };
-  TLogListing listing(FOutput);
-  MakeTagList(fiff, index, listing);
-  return CompletedWithWarnings({}, index.Warnings());
+     private:
+      TCommandOutput& FLog;
+    };
+    TLogListing listing(FOutput);
+    MakeTagList(fiff, index, listing);
+    return CompletedWithWarnings({}, index.Warnings());
+  });
 }
 
 TOutcome TFileCommands::InspectMat(const std::string& path) {
-  std::string refusal;
-  const bool is_mat = InspectMatFile(path, [this](const std::string& line) { FOutput.AddLogLine(line); }, &refusal);
-  return is_mat ? TOutcome::Completed() : TOutcome::Refused(refusal);
+  return RefusalsAsOutcomes([&] {
+    InspectMatFile(path, [this](const std::string& line) { FOutput.AddLogLine(line); });
+    return TOutcome::Completed();
+  });
 }
 
 TOutcome TFileCommands::SaveImages(const std::string& path) {
-  TFiff fiff;
-  if (!fiff.LoadFile(path)) return TOutcome::Refused(fiff.RefusalReason());
-  const TRecordingIndex index(fiff);
-  // An image that would replace an input, or one another file of this run
-  // wrote, stops the command with the reason (images before it stay).
-  TOutputFile sink;
-  const std::string folder = FSettings.OutputFolder.empty() ? FolderPartOf(path) : FSettings.OutputFolder + "/";
-  std::vector<std::string> images = SaveMriImages(fiff, index, folder, sink, &FClaims);
-  FOutput.AddLogLine(std::to_string(images.size()) + " images wre saved!");
-  return CompletedWithWarnings(std::move(images), index.Warnings());
+  return OnLoadedFiff(path, [&](TFiff& fiff) {
+    const TRecordingIndex index(fiff);
+    // An image that would replace an input, or one another file of this run
+    // wrote, stops the command with the reason (images before it stay).
+    TOutputFile sink;
+    std::vector<std::string> images =
+        SaveMriImages(fiff, index, ImageFolder(path, FSettings.OutputFolder), sink, &FClaims);
+    FOutput.AddLogLine(std::to_string(images.size()) + " images wre saved!");
+    return CompletedWithWarnings(std::move(images), index.Warnings());
+  });
 }
 
 }  // namespace quorvel

@@ -10,27 +10,35 @@
 
 #include "app/core/command_output.h"
 #include "convert/conversion.h"
+#include "convert/settings.h"
 #include "fiff/fiff.h"
 #include "fiff/recording_index.h"
 #include "formats/dipole.h"
 #include "matfile/mat_writer.h"
+#include "platform/error.h"
 #include "platform/output_file.h"
+#include "platform/warnings.h"
 
 namespace quorvel {
 
+// What became of one file: done, with the files written; refused (the file
+// is not one the command uses, or one of its outputs may not be written);
+// or failed (an error stopped it). Either way with what was said of it.
 struct TOutcome {
   bool Done = false;
-  std::string Reason;                 // why the file was refused
+  std::string Reason;                 // why the file was refused, or the error that stopped it
   std::vector<std::string> Outputs;   // the files written, in order
-  std::vector<std::string> Warnings;  // what of a file that was done could not be used
+  TWarnings Warnings;                 // what of the file could not be used
   std::vector<std::string> Stale;     // outputs of an earlier run beside them, left as they were
   std::vector<std::string> Notes;     // what a researcher needs to know of a file that was done
   bool Failed = false;                // stopped by an error, whose message is the reason
 
-  static TOutcome Completed(std::vector<std::string> outputs = {}, std::vector<std::string> warnings = {}) {
+  static TOutcome Completed(std::vector<std::string> outputs = {}, TWarnings warnings = {}) {
     return {true, {}, std::move(outputs), std::move(warnings), {}, {}};
   }
-  static TOutcome Refused(std::string reason) { return {false, std::move(reason), {}, {}, {}, {}}; }
+  static TOutcome Refused(std::string reason, TWarnings warnings = {}) {
+    return {false, std::move(reason), {}, std::move(warnings), {}, {}};
+  }
   static TOutcome FailedWith(std::string message) { return {false, std::move(message), {}, {}, {}, {}, true}; }
 };
 
@@ -58,17 +66,6 @@ std::string NotDoneLine(const std::string& name, const std::string& notDone, con
 std::string WarningLine(const std::string& warning);
 std::string NoteLine(const std::string& note);
 
-// The settings of the commands that write files, for one run.
-struct TRunSettings {
-  // The maximum output size of a conversion, in bytes.
-  int64_t MaxBytes = MaxOutputBytes(kDefaultMaxOutputSize);
-  // The folder outputs go into; empty: beside their input.
-  std::string OutputFolder;
-  // Every file the run was given, when they are known at its start: no
-  // output may replace one of them, even one handled later.
-  std::vector<std::string> Inputs;
-};
-
 // A run identifier no other run shares: the UTC time, the process id and
 // four random bytes, "20240105T093015-4711-9f3a1c7e".
 std::string NewRunIdentifier();
@@ -82,7 +79,7 @@ class TFileCommands {
   // One run: every MAT-file written through these commands carries the same
   // new run identifier in its header, so that the parts of one conversion
   // can be told from those of another.
-  TFileCommands(TCommandOutput& output, TMatWriter& writer, TRunSettings settings = {});
+  TFileCommands(TCommandOutput& output, TMatWriter& writer, TSettings settings = {});
 
   // The convert command's handling of one file, by its kind.
   TOutcome Convert(const std::string& path);
@@ -117,7 +114,7 @@ class TFileCommands {
 
  private:
   // Shows the warnings in the log and hands them on with the outcome.
-  TOutcome CompletedWithWarnings(std::vector<std::string> outputs, std::vector<std::string> warnings);
+  TOutcome CompletedWithWarnings(std::vector<std::string> outputs, const TWarnings& warnings);
   // A loaded FIFF file's summary in the log, then its MAT-files.
   TOutcome ConvertLoaded(TFiff& fiff);
   // The FIFF conversion of a file whose tags are read: by the plan, into
@@ -127,12 +124,10 @@ class TFileCommands {
   // write, committed, then savedLine in the log; gives the output's path.
   std::string WriteMatFile(const std::string& input, const std::string& name,
                            const std::function<void(TMatWriter&)>& write, const std::string& savedLine);
-  // Where an output named name goes: its folder, or the run's output folder.
-  std::string OutputPath(const std::string& name) const;
 
   TCommandOutput& FOutput;
   TMatWriter& FWriter;
-  TRunSettings FSettings;
+  TSettings FSettings;
   // The outputs of this run: none may replace an input or be written twice.
   TOutputClaims FClaims;
 };

@@ -22,15 +22,18 @@ TWindowSize LogSizeFor(TWindowSize outer, TWindowSize client) {
           std::max(0, std::min(outer.Height - 52, client.Height - kLogTop))};
 }
 
-std::string NextMaxSize(const std::string& caption, bool leftHeld, bool rightHeld) {
-  const size_t n = kMaxOutputSizes.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (caption != std::to_string(kMaxOutputSizes[i])) continue;
-    if (leftHeld) return std::to_string(kMaxOutputSizes[(i + 1) % n]);
-    if (rightHeld) return std::to_string(kMaxOutputSizes[(i + n - 1) % n]);
-    break;
+TMaxOutputSize NextMaxSize(TMaxOutputSize size, bool leftHeld, bool rightHeld) {
+  if (leftHeld) return size.Larger();
+  if (rightHeld) return size.Smaller();
+  return size;
+}
+
+std::vector<std::string> MaxSizeCaptions() {
+  std::vector<std::string> captions{TMaxOutputSize::Default().Text()};
+  for (const TMaxOutputSize& size : TMaxOutputSize::Choices()) {
+    if (size != TMaxOutputSize::Default()) captions.push_back(size.Text());
   }
-  return caption;
+  return captions;
 }
 
 std::vector<std::string> MemoryStatusLines(const TMemoryStatus& status) {

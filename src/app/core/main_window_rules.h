@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/settings.h"
 #include "platform/memory_status.h"
 #include "quorvel_version.h"
 
@@ -32,9 +33,11 @@ inline constexpr int kLogTop = 24;
 TWindowSize LogSizeFor(TWindowSize outer, TWindowSize client);
 
 // The maximum output size after a press on its button: left goes up, right
-// goes down, both wrapping between "20" and "400"; no button (or an unknown
-// caption) leaves it as it is. Left wins when both are held.
-std::string NextMaxSize(const std::string& caption, bool leftHeld, bool rightHeld);
+// goes down, both wrapping between the smallest and the largest; no button
+// leaves it as it is. Left wins when both are held.
+TMaxOutputSize NextMaxSize(TMaxOutputSize size, bool leftHeld, bool rightHeld);
+// The captions the size button can show, the one at start first.
+std::vector<std::string> MaxSizeCaptions();
 
 // The six greeting lines with the amounts in MB, "###,###".
 std::vector<std::string> MemoryStatusLines(const TMemoryStatus& status);

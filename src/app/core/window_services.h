@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "convert/settings.h"
+
 namespace quorvel {
 
 // The developer marker file: developer mode is on while it exists. Tests give
@@ -60,8 +62,8 @@ class TWindowServices {
   // returns true, or returns false on cancel.
   virtual bool ExecutePrivateDialog(TOpenDialogState& dialog) = 0;
 
-  // The caption of the maximum-output-size button: "20" ... "400".
-  virtual std::string MaxSizeCaption() = 0;
+  // The maximum output size the size button shows.
+  virtual TMaxOutputSize MaxSize() = 0;
 
   // Whether the developer marker file exists now.
   virtual bool DeveloperMode() = 0;

@@ -70,7 +70,9 @@ void TMainWindow::CreateControls() {
   FInspectButton = ImageButton(this, {0, 0, 41, 25}, OpenFolderFace());
   FDiskButton = ImageButton(this, {280, 0, 33, 25}, RedDiskFace());
   FConvertButton = ImageButton(this, {40, 0, 65, 25}, FolderArrowDiskFace());
-  FMaxSizeButton = CaptionButton(this, {104, 0, 41, 25}, {"300", "20", "50", "100", "200", "400"}, 20);
+  QStringList sizes;
+  for (const std::string& caption : MaxSizeCaptions()) sizes << QString::fromStdString(caption);
+  FMaxSizeButton = CaptionButton(this, {104, 0, 41, 25}, sizes, 20);
   FAboutPanel = new TTextPanel(this);
   FAboutPanel->setGeometry(0, kLogTop, 345, 233);
   for (const std::string& line : AboutLines()) FAboutPanel->AddLine(QString::fromStdString(line));
@@ -168,9 +170,8 @@ void TMainWindow::DiskPressed(const TMouseDown&) { Commands().ConvertFromDisk();
 void TMainWindow::ConvertPressed(const TMouseDown&) { Commands().Convert(); }
 
 void TMainWindow::MaxSizePressed(const TMouseDown& press) {
-  const std::string next =
-      NextMaxSize(MaxSizeCaption(), press.Held(Qt::LeftButton), press.Held(Qt::RightButton));
-  FMaxSizeButton->setText(QString::fromStdString(next));
+  FMaxSize = NextMaxSize(FMaxSize, press.Held(Qt::LeftButton), press.Held(Qt::RightButton));
+  FMaxSizeButton->setText(QString::fromStdString(FMaxSize.Text()));
 }
 
 void TMainWindow::ImagesPressed(const TMouseDown&) { Commands().SaveImages(); }
@@ -212,7 +213,6 @@ bool TMainWindow::ExecutePrivateDialog(TOpenDialogState& dialog) { return FEnvir
 
 void TMainWindow::ShowMessage(const std::string& text) { FEnvironment.MessageBox(QString::fromStdString(text)); }
 
-std::string TMainWindow::MaxSizeCaption() { return FMaxSizeButton->text().toStdString(); }
 
 bool TMainWindow::DeveloperMode() { return DeveloperMarkerExists(FEnvironment.MarkerPath); }
 

@@ -64,7 +64,7 @@ class TMainWindow : public QWidget, public TWindowServices {
   bool ExecuteOpenDialog() override;
   bool ExecutePrivateDialog(TOpenDialogState& dialog) override;
   void ShowMessage(const std::string& text) override;
-  std::string MaxSizeCaption() override;
+  TMaxOutputSize MaxSize() override { return FMaxSize; }
   bool DeveloperMode() override;
   int ScreenWidth() override;
   int ScreenHeight() override;
@@ -98,6 +98,7 @@ class TMainWindow : public QWidget, public TWindowServices {
   TPressButton* FDiskButton = nullptr;
   TPressButton* FConvertButton = nullptr;
   TPressButton* FMaxSizeButton = nullptr;
+  TMaxOutputSize FMaxSize = TMaxOutputSize::Default();
   TTextPanel* FAboutPanel = nullptr;
   TPressButton* FAboutButton = nullptr;
   TPressButton* FImagesButton = nullptr;

@@ -1,13 +1,12 @@
-#include "app/core/stale_outputs.h"
+#include "convert/stale_outputs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <set>
 #include <system_error>
 #include <utility>
 
-#include "platform/format.h"
+#include "convert/output_names.h"
 #include "platform/paths.h"
 
 namespace quorvel {
@@ -16,18 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kMat = ".mat";
-constexpr std::string_view kFirstPart = "_01.mat";
 constexpr std::string_view kGz = ".gz";
-
-// The part number that text spells as the numbered outputs spell it ("01" to
-// "99", then "100", ...); 0 when it spells none.
-int PartNumber(const std::string& text) {
-  if (text.size() < 2 || text.size() > 9) return 0;
-  if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) return 0;
-  const int number = std::stoi(text);
-  return number >= 1 && FormatFloat("00", number) == text ? number : 0;
-}
 
 // The folder a path's parent part names: "." for a bare name.
 fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
@@ -54,33 +42,15 @@ bool HasOwnInput(const std::set<std::string>& names, const std::string& stem, co
   return false;
 }
 
-// The name without the extension of its last part, "run1" for "run1.fif".
-std::string Stem(const std::string& name) { return name.substr(0, name.rfind('.')); }
-
 }  // namespace
 
 std::vector<std::string> StaleOutputs(const std::string& input, const std::vector<std::string>& written) {
   if (written.empty()) return {};
   const fs::path first(written.front());
   const fs::path folder = first.parent_path();
-  const std::string first_name = first.filename().string();
   const std::string input_name = fs::path(input).filename().string();
-
-  // The base the naming rule used: the single output is the input's name
-  // with ".mat" for its extension, else the outputs are numbered from _01.
-  // A compressed input's outputs are named after it without ".gz".
-  std::string base;
-  const std::string unzipped =
-      input_name.ends_with(kGz) ? input_name.substr(0, input_name.size() - kGz.size()) : input_name;
-  if (first_name == Stem(input_name) + std::string(kMat)) {
-    base = Stem(input_name);
-  } else if (first_name == Stem(unzipped) + std::string(kMat)) {
-    base = Stem(unzipped);
-  } else if (first_name.ends_with(kFirstPart)) {
-    base = first_name.substr(0, first_name.size() - kFirstPart.size());
-  } else {
-    return {};
-  }
+  const std::optional<std::string> base = BaseOfOutputs(first.filename().string(), input_name);
+  if (!base) return {};
 
   std::set<std::string> ours;
   for (const std::string& path : written) ours.insert(fs::path(path).filename().string());
@@ -93,15 +63,12 @@ std::vector<std::string> StaleOutputs(const std::string& input, const std::vecto
   const std::set<std::string> input_names = elsewhere ? FilesIn(input_folder) : std::set<std::string>{};
   std::vector<std::pair<int, std::string>> stale;  // (part number, 0 for none; name)
   for (const std::string& name : names) {
-    if (ours.contains(name) || !name.starts_with(base) || !name.ends_with(kMat)) continue;
-    const std::string middle = name.substr(base.size(), name.size() - base.size() - kMat.size());
-    int number = 0;
-    if (!middle.empty()) {
-      if (middle[0] != '_' || (number = PartNumber(middle.substr(1))) == 0) continue;
-    }
-    const std::string stem = name.substr(0, name.size() - kMat.size());
+    if (ours.contains(name)) continue;
+    const std::optional<int> number = OutputNumber(name, *base);
+    if (!number) continue;
+    const std::string stem = name.substr(0, name.size() - 4);
     if (HasOwnInput(names, stem, input_name) || HasOwnInput(input_names, stem, input_name)) continue;
-    stale.emplace_back(number, name);
+    stale.emplace_back(*number, name);
   }
   std::sort(stale.begin(), stale.end());
   std::vector<std::string> paths;

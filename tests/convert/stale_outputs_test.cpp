@@ -1,6 +1,6 @@
 // Outputs of an earlier conversion beside the files a conversion wrote: which
 // names count, in which order they are given, and the warning.
-#include "app/core/stale_outputs.h"
+#include "convert/stale_outputs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,122 @@
+// The recording index's BEM model (surfaces and the potential matrix) and MRI
+// slices (the images each makes, and the volume they form).
+#include <algorithm>
+#include <limits>
+
+#include "fiff/codes.h"
+#include "fiff/index_builder.h"
+#include "fiff/tag_kinds.h"
+#include "platform/format.h"
+
+namespace quorvel {
+
+// --- BEM model ---
+
+// Surfaces hold three values per node or triangle, as many as the size word
+// gives room for before the trailer; the potential matrix takes its two
+// dimensions from the trailer. The first part shorter than its layout is the
+// model's problem; it is not listed.
+void TRecordingIndex::TBuilder::SeeBemPart(int32_t i) {
+  using TKind = TBemProblem::TKind;
+  TBem& bem = FIndex.FBem;
+  const TTagEntry& e = FSource.Tag(i);
+  TBemProblem found{.Tag = i, .PartKind = e.Kind, .Size = e.Size, .Held = FSource.DataBytesInFile(i)};
+  const auto problem = [&](TKind kind) {
+    if (bem.Problem.Kind != TKind::None) return;
+    found.Kind = kind;
+    bem.Problem = found;
+  };
+  if (e.Size < fifftype::MatrixTrailerBytes) return problem(TKind::NoRoomForDimensions);
+  if (found.Held < e.Size) return problem(TKind::CutShort);
+  const int64_t value_bytes = int64_t{e.Size} - fifftype::MatrixTrailerBytes;
+  TBemPart part{i, e.Kind, 3, static_cast<int32_t>(value_bytes / 12), 0};
+  if (const int32_t surface = InnermostOpen(block::BemSurf); surface >= 0) {
+    part.Surface = FWalk.BlockTags[static_cast<size_t>(surface)].Surface;
+  }
+  if (e.Kind == kind::BemPotSolution) {
+    FSource.SetPosition(FSource.DataPosition(i) + value_bytes);
+    part.Rows = FSource.ReadInt();
+    part.Columns = FSource.ReadInt();
+    found.Rows = part.Rows;
+    found.Columns = part.Columns;
+    found.Values = value_bytes / 4;
+    if (part.Rows < 0 || part.Columns < 0) return problem(TKind::NegativeDimensions);
+    if (int64_t{part.Rows} * part.Columns > value_bytes / 4) return problem(TKind::DimensionsExceedValues);
+  }
+  bem.Parts.push_back(part);
+}
+
+// --- MRI ---
+
+// Images take the latest size as it is; the volume only sizes met before its
+// first slice, a negative one as 0.
+void TRecordingIndex::TBuilder::SeeMriSize(int32_t i, int32_t& image, int32_t& volume) {
+  image = FSource.TagInt(i);
+  if (FIndex.FMri.Slices.empty()) volume = std::max(image, 0);
+}
+
+void TRecordingIndex::TBuilder::SeeSlice(int32_t i) {
+  TMri& mri = FIndex.FMri;
+  if (!mri.Slices.empty() && FSource.Tag(i).Size != FSource.Tag(mri.Slices.front().Tag).Size) {
+    mri.SizesAgree = false;
+  }
+  mri.Slices.push_back({i, FMriState.ImageWidth, FMriState.ImageHeight});
+}
+
+void TRecordingIndex::TBuilder::FinishMri() {
+  using TKind = TVolumeProblem::TKind;
+  TMri& mri = FIndex.FMri;
+  const std::vector<TTransformation>& transformations = FIndex.FTransformations;
+  for (size_t k = 0; k < transformations.size(); ++k) {
+    const TCoordTrans& t = transformations[k].Trans;
+    if (t.From == frame::MriSlice && t.To == frame::Mri) mri.SliceTransformations.push_back(static_cast<int32_t>(k));
+  }
+  if (mri.Slices.empty()) return;
+  const int32_t first = mri.Slices.front().Tag;
+  const int64_t pixels = int64_t{mri.VolumeWidth} * mri.VolumeHeight;
+  mri.Problem.FirstTag = first;
+  mri.Problem.SliceBytes = FSource.Tag(first).Size;
+  if (pixels > FSource.Tag(first).Size) {
+    mri.Problem.Kind = TKind::SlicesTooSmall;
+    return;
+  }
+  // Pixels past the end of the file would be made up. A slice is at most one
+  // size word here, so the sum cannot overflow.
+  int64_t missing = 0;
+  for (const TMriSlice& slice : mri.Slices) {
+    missing += pixels - FSource.Stream().BytesInside(FSource.DataPosition(slice.Tag), pixels);
+  }
+  if (missing > 0) {
+    mri.Problem.Kind = TKind::PastTheEnd;
+    mri.Problem.MissingBytes = missing;
+  }
+}
+
+// The images: a slice whose pixels run past the end of the file (by the width
+// and height the images take) has none to show there.
+void TRecordingIndex::TBuilder::FindCutSlices() {
+  int32_t first = kNoTag;
+  int64_t cut = 0, missing = 0;
+  for (TMriSlice& slice : FIndex.FMri.Slices) {
+    if (slice.Width <= 0 || slice.Height <= 0) continue;
+    const int64_t pixels = int64_t{slice.Width} * slice.Height;
+    const int64_t held = FSource.Stream().BytesInside(FSource.DataPosition(slice.Tag), pixels);
+    if (held == pixels) continue;
+    slice.CutShort = true;
+    if (first == kNoTag) first = slice.Tag;
+    ++cut;
+    // Each slice may lack nearly 2^62 pixels: the sum stops at the largest count.
+    const int64_t lacking = pixels - held;
+    missing = lacking > std::numeric_limits<int64_t>::max() - missing ? std::numeric_limits<int64_t>::max()
+                                                                       : missing + lacking;
+  }
+  if (cut == 0) return;
+  const int32_t at = FSource.Tag(first).Position;
+  FIndex.FWarnings.Add(TDamage::CutSlices, FSource.ShownName(), at,
+                       std::to_string(cut) + (cut == 1 ? " MRI slice" : " MRI slices") + " (the first at byte " +
+                           std::to_string(at) + ")" + (cut == 1 ? " runs" : " run") +
+                           " past the end of the file: " + FormatFloat("#,##0", static_cast<double>(missing)) +
+                           " pixels are missing, and no image is made of " + (cut == 1 ? "it" : "them"));
+}
+
+}  // namespace quorvel

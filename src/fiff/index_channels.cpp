@@ -1,0 +1,204 @@
+// The recording index's channels and raw data: the channel records and the
+// rules that choose among them, the channel count and sampling frequency in
+// force, projections, digitised points and transformations, the data buffers
+// with their skips, and the end of the file.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "fiff/codes.h"
+#include "fiff/index_builder.h"
+#include "fiff/tag_kinds.h"
+#include "platform/format.h"
+
+namespace quorvel {
+
+double TChannels::AverageFactor(int64_t scanNo, int32_t tag) const {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  if (scanNo < std::numeric_limits<int32_t>::min() || scanNo > std::numeric_limits<int32_t>::max()) return kNaN;
+  const auto found = FactorsByScan.find(static_cast<int32_t>(scanNo));
+  if (found == FactorsByScan.end()) return kNaN;
+  double factor = kNaN;
+  for (const auto& [at, value] : found->second) {
+    if (at >= tag) break;
+    factor = static_cast<double>(value);
+  }
+  return factor;
+}
+
+int64_t TRawData::SamplesIn(int64_t bytes) const {
+  if (bytes <= 0 || Channels <= 0) return 0;
+  return bytes / (int64_t{Channels} * Width);
+}
+
+// --- what the walk sees ---
+
+// The counts of the recording; elsewhere (a projection item, an HPI block)
+// they describe their block.
+void TRecordingIndex::TBuilder::SeeChannelCount(int32_t i) {
+  if (!DescribesRecording()) return;
+  CloseSet(i);
+  FIndex.FChannelCounts.Add(i, FSource.TagInt(i));
+}
+
+void TRecordingIndex::TBuilder::SeeSamplingFrequency(int32_t i) {
+  if (!DescribesRecording()) return;
+  FIndex.FSamplingFrequencies.Add(i, FSource.TagFloat(i));
+  FChannelState.SFreqSeen = true;
+}
+
+// A channel record that is not whole keeps its place among the channels (so
+// later channels stay on their rows) with no values: NaN location and
+// calibration, an empty name.
+void TRecordingIndex::TBuilder::SeeChannel(int32_t i) {
+  TChannels& channels = FIndex.FChannels;
+  const auto record = static_cast<int32_t>(channels.Records.size());
+  if (!WholeRecord(i, TChannelInfo::kBytes, "channel information")) {
+    TChannelInfo missing = TChannelInfo::Missing();
+    missing.ScanNo = static_cast<int32_t>(channels.Taken.size()) + 1;
+    channels.Records.push_back({i, missing});
+    channels.Taken.push_back(record);
+    channels.Counted.push_back(record);
+    return;
+  }
+  const TChannelInfo info = ReadChannelInfo(FSource, i);
+  channels.Records.push_back({i, info});
+  if (info.ScanNo > static_cast<int64_t>(channels.Taken.size())) channels.Taken.push_back(record);
+  if (info.ScanNo > FChannelState.HighestScan) {
+    FChannelState.HighestScan = info.ScanNo;
+    channels.Counted.push_back(record);
+  }
+  float factor = static_cast<float>(info.UnitFactor());
+  factor *= static_cast<float>(info.Cal);
+  if (info.IsFieldInTesla()) factor *= 100.0f;
+  channels.FactorsByScan[info.ScanNo].emplace_back(i, factor);
+}
+
+// Vectors count until the first sampling frequency.
+void TRecordingIndex::TBuilder::SeeProjection(int32_t i) {
+  if (FChannelState.SFreqSeen) return;
+  const TTagEntry& e = FSource.Tag(i);
+  // The values come before the matrix's three dimension words; only values
+  // the file holds count.
+  const int64_t values = std::clamp<int64_t>(int64_t{e.Size} / 4 - fifftype::MatrixTrailerBytes / 4, 0,
+                                             FSource.DataBytesInFile(i) / 4);
+  FIndex.FProjections.push_back({i, values, FChannelState.NameListSeen, FChannelState.NameTag});
+  FChannelState.NameListSeen = false;
+}
+
+// Points count from the first HPI slopes on; a point that is not whole keeps
+// its row, of NaN.
+void TRecordingIndex::TBuilder::SeePoint(int32_t i) {
+  if (!FChannelState.SlopesSeen) {
+    ++FIndex.FPointsBeforeSlopes;
+    return;
+  }
+  FIndex.FPoints.push_back({i, WholeRecord(i, TDigitizedPoint::kBytes, "digitised point")
+                                   ? ReadDigitizedPoint(FSource, i)
+                                   : TDigitizedPoint::Missing()});
+}
+
+void TRecordingIndex::TBuilder::SeeTransformation(int32_t i) {
+  if (WholeRecord(i, TCoordTrans::kBytes, "coordinate transformation")) {
+    FIndex.FTransformations.push_back({i, ReadCoordTrans(FSource, i)});
+  }
+}
+
+void TRecordingIndex::TBuilder::SeeSkip(int32_t i) {
+  FIndex.FRaw.LastSkipTag = i;
+  FChannelState.SkipTags.push_back(i);
+}
+
+// --- what the walk settles ---
+
+// The count the file gives for the recording where no tag gives one before:
+// its first count, or the number of channel records taken.
+void TRecordingIndex::TBuilder::FinishChannelCount() {
+  if (!FIndex.FChannelCounts.Empty()) {
+    FIndex.FDefaultChannelCount = FIndex.FChannelCounts.All().front().second;
+  } else if (!FIndex.FChannels.Taken.empty()) {
+    FIndex.FDefaultChannelCount = static_cast<int32_t>(FIndex.FChannels.Taken.size());
+  }
+}
+
+// The first buffer gives the recording's channels, type and width; each later
+// one must agree, and the first that does not (or that cannot be read as
+// samples) is the problem of the raw data. The check needs the channel count
+// in force at each buffer, which a count after them may decide.
+void TRecordingIndex::TBuilder::CheckBuffers() {
+  using TKind = TBufferProblem::TKind;
+  TRawData& raw = FIndex.FRaw;
+  for (size_t k = 0; k < raw.Buffers.size() && raw.Consistent(); ++k) {
+    const int32_t i = raw.Buffers[k];
+    const int32_t type = FSource.Tag(i).Type;
+    const int32_t channels = FIndex.ChannelCountAt(i);
+    const unsigned width = SampleBytes(type);
+    const auto problem = [&](TKind kind) { raw.Problem = {kind, i, channels, type}; };
+    if (channels <= 0) {
+      problem(TKind::NoChannels);
+    } else if (width == 0) {
+      problem(TKind::UnknownSampleType);
+    } else if (k == 0) {
+      raw.Channels = channels;
+      raw.SampleType = type;
+      raw.Width = width;
+      raw.SFreq = FIndex.SamplingFrequencyAt(i);
+    } else if (type != raw.SampleType && !(width == 2 && raw.Width == 2)) {
+      problem(TKind::OtherSampleType);
+    } else if (channels != raw.Channels) {
+      problem(TKind::OtherChannelCount);
+    }
+  }
+}
+
+// Calibration from the first records in file order, as far as they go.
+void TRecordingIndex::TBuilder::FinishRaw() {
+  TRawData& raw = FIndex.FRaw;
+  if (!raw.HasData() || !raw.Consistent()) return;
+  const std::vector<TChannelRecord>& records = FIndex.FChannels.Records;
+  const size_t n = std::min(static_cast<size_t>(raw.Channels), records.size());
+  raw.Calibration.reserve(n);
+  for (size_t k = 0; k < n; ++k) raw.Calibration.push_back(records[k].Info.CalibrationFactor());
+}
+
+// A skip stands for buffers that were not stored: as many samples as the
+// buffer after it holds (the one before it at the end), times its value.
+void TRecordingIndex::TBuilder::FinishSkips() {
+  TRawData& raw = FIndex.FRaw;
+  if (!raw.Consistent()) return;
+  for (const int32_t skip : FChannelState.SkipTags) {
+    const int32_t buffers = FSource.TagInt(skip);
+    const auto next = std::lower_bound(raw.Buffers.begin(), raw.Buffers.end(), skip);
+    if (buffers <= 0 || raw.Buffers.empty()) continue;
+    const int32_t neighbour = next != raw.Buffers.end() ? *next : raw.Buffers.back();
+    int64_t before = 0;
+    for (auto k = raw.Buffers.begin(); k != next; ++k) before += raw.SamplesIn(FSource.DataBytesInFile(*k));
+    raw.Skips.push_back({skip, buffers, buffers * raw.SamplesIn(FSource.DataBytesInFile(neighbour)), before});
+  }
+}
+
+// Tags follow each other without gaps, so only the last one can run past the
+// end of the file.
+void TRecordingIndex::TBuilder::FindCutShort() {
+  if (FSource.TagCount() == 0) return;
+  const int32_t last = FSource.TagCount() - 1;
+  const TTagEntry& e = FSource.Tag(last);
+  const int64_t held = FSource.DataBytesInFile(last);
+  if (held >= e.Size) return;
+  FIndex.FCutShortTag = last;
+  const std::string early = FormatFloat("#,##0", static_cast<double>(e.Size - held)) + " bytes early";
+  const TRawData& raw = FIndex.FRaw;
+  if (e.Kind == kind::DataBuffer && raw.HasData() && raw.Consistent()) {
+    const int64_t lost = raw.SamplesIn(e.Size) - raw.SamplesIn(held);
+    FIndex.FWarnings.Add(TDamage::LastBufferCut, FSource.ShownName(), e.Position,
+                         "the last data buffer (at byte " + std::to_string(e.Position) + ") ends " + early + ": " +
+                             FormatFloat("#,##0", static_cast<double>(lost)) + " samples of " +
+                             std::to_string(raw.Channels) + " channels are missing");
+  } else {
+    FIndex.FWarnings.Add(TDamage::LastTagCut, FSource.ShownName(), e.Position,
+                         "the last tag (kind " + std::to_string(e.Kind) + " at byte " + std::to_string(e.Position) +
+                             ") ends " + early + ": only the bytes the file holds are read");
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,88 @@
+// The recording index's subject and measurement: the recording's dates, the
+// bad channels a name list gives, and the file the recording continues in.
+#include <algorithm>
+
+#include "fiff/codes.h"
+#include "fiff/index_builder.h"
+#include "fiff/tag_kinds.h"
+
+namespace quorvel {
+
+namespace {
+
+// A measurement date is its first integer, the seconds (microseconds may follow).
+constexpr int64_t kDateBytes = 4;
+// No list of channel names comes near this.
+constexpr int64_t kMaxNameListBytes = int64_t{1} << 20;
+
+}  // namespace
+
+// A measurement date is an integer tag: its first integer the seconds, a
+// second one (where written) the microseconds; older converters write the
+// seconds alone. A tag of another type under its kind is something else (an
+// origin time of annotations, in doubles) and no date. Only a date of the
+// recording's own blocks is the recording's: processing records and
+// annotations carry dates of their own.
+void TRecordingIndex::TBuilder::SeeDate(int32_t i) {
+  const TTagEntry& e = FSource.Tag(i);
+  if (e.Type != fifftype::Int) return;
+  const int64_t held = FSource.DataBytesInFile(i);
+  if (held >= kDateBytes) {
+    FIndex.FDateTags.push_back(i);
+    if (DescribesRecording()) FIndex.FSubject.Dates.push_back(i);
+    return;
+  }
+  if (!DescribesRecording()) return;
+  FIndex.FWarnings.Add(TDamage::ShortDate, FSource.ShownName(), e.Position,
+                       "the measurement date at byte " + std::to_string(e.Position) + " holds " +
+                           std::to_string(held) + " of the " + std::to_string(kDateBytes) +
+                           " bytes of a date: it is left out");
+}
+
+// The channel name list of a bad-channel block (as later analysis software
+// writes it).
+void TRecordingIndex::TBuilder::SeeBadChannelNames(int32_t i) {
+  if (InBlockOfKind(block::BadChannelNames)) FSubjectState.BadNameTags.push_back(i);
+}
+
+// The names of the bad-channel list, separated by ":", and where each stands
+// among the channels taken (counted from 1).
+void TRecordingIndex::TBuilder::FinishBadNames() {
+  TBadChannels& bad = FIndex.FBad;
+  for (const int32_t i : FSubjectState.BadNameTags) {
+    const int64_t held = FSource.DataBytesInFile(i);
+    if (held > kMaxNameListBytes) {
+      const int32_t at = FSource.Tag(i).Position;
+      FIndex.FWarnings.Add(TDamage::HugeNameList, FSource.ShownName(), at,
+                           "the bad-channel name list at byte " + std::to_string(at) + " holds " +
+                               std::to_string(held) + " bytes, far more than any list of channel names: it is left out");
+      continue;
+    }
+    const std::string list = FSource.TagText(i);
+    for (size_t from = 0; from <= list.size();) {
+      const size_t colon = std::min(list.find(':', from), list.size());
+      if (colon > from) bad.Names.push_back(list.substr(from, colon - from));
+      from = colon + 1;
+    }
+  }
+  const TChannels& channels = FIndex.FChannels;
+  for (const std::string& name : bad.Names) {
+    for (size_t k = 0; k < channels.Taken.size(); ++k) {
+      if (channels.Records[static_cast<size_t>(channels.Taken[k])].Info.FullName == name) {
+        bad.NamePositions.push_back(static_cast<int32_t>(k) + 1);
+      }
+    }
+  }
+}
+
+// The file the recording continues in, where a reference names it.
+void TRecordingIndex::TBuilder::FinishReferences() {
+  for (size_t b = 0; b < FIndex.FBlocks.size(); ++b) {
+    const TBlockTags& tags = FWalk.BlockTags[b];
+    if (FIndex.FBlocks[b].Kind != block::Ref || tags.RefRole != refrole::NextFile || tags.RefName == kNoTag) continue;
+    FIndex.FRaw.NextFile = FSource.TagText(tags.RefName);
+    return;
+  }
+}
+
+}  // namespace quorvel
