@@ -3,8 +3,7 @@
 # image, summary, tag listing and MAT-file inspection, byte for byte (the
 # creation time in a MAT-file's 116-byte header text masked).
 #
-#   tools/compare_outputs.sh [REFERENCE]     (default: 0df7c29, the build before the
-#                                             recording index)
+#   tools/compare_outputs.sh REFERENCE     (a commit: the build to compare with)
 #
 # The inputs: every FIFF, dipole, mesh, montage and MAT-file the tests leave in
 # their folders (collected by running this tree's tests with
@@ -15,7 +14,11 @@
 # where outputs may not). Exit status 1 when an output differs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ref=${1:-0df7c29}
+if [ $# -ne 1 ]; then
+  echo "usage: tools/compare_outputs.sh REFERENCE   (the commit whose build this tree is compared with)" >&2
+  exit 2
+fi
+ref=$1
 root=$PWD
 work=$root/build-compare-work
 rm -rf "$work"
