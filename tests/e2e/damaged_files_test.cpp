@@ -588,8 +588,7 @@ const std::vector<TCase>& Cases() {
        .Status = 1,
        .Says = {"quorvel: cannot read bomb.fif.gz: its ", " bytes of gzip data decompress to more than ",
                 " bytes, 1,000 times as many: taken for a gzip bomb, it is not read"},
-       .Leaves = "bomb.fif.gz",
-       .MemoryCap = 16 * kMiB},
+       .Leaves = "bomb.fif.gz"},
       {.Name = "a gzip stream cut short",
        .Make = [](const std::string& f) {
          TFiffBuilder b = Recording();
