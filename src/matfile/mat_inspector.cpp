@@ -7,7 +7,9 @@
 #include <stdexcept>
 
 #include "matfile/mat_types.h"
+#include "platform/bounded_lines.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 
 namespace quorvel {
 
@@ -96,6 +98,8 @@ TMatInspector::~TMatInspector() = default;
 
 void TMatInspector::OpenMatFile(const std::string& path) {
   FFile = std::make_unique<TFileHandle>(path);
+  FPath = path;
+  FWarnings = {};
   FFileSize = FFile->Size();
   FWindow.resize(kWindowBytes);
   FWindowStart = 0;
@@ -195,6 +199,7 @@ bool TMatInspector::TestHeader() {
 
 bool TMatInspector::IsMatFile() {
   if (!FFile) throw TError("no MAT-file is open for inspection");
+  FWarnings = {};
   FElementCount = 0;
   FCursorIndex = 0;
   FCursorStart = kHeaderBytes;
@@ -217,6 +222,14 @@ bool TMatInspector::IsMatFile() {
       return Refuse(where + " declares " + std::to_string(bytes) +
                     " bytes, which do not lead to a next element within 32-bit offsets");
     }
+    // Only the last element can run past the end: the walk ends with it.
+    if (next > FFileSize) {
+      FWarnings.Add(TDamage::MatElementPastEnd, ShownPath(FPath), start, [&] {
+        return where + " declares " + std::to_string(bytes) + " bytes, of which the file holds " +
+               std::to_string(std::max<int64_t>(FFileSize - start - kElementTagBytes, 0)) +
+               ": its line shows only what it holds";
+      });
+    }
     FPosition = next;
   }
   return true;
@@ -236,6 +249,12 @@ int64_t TMatInspector::StartOfElement(int64_t i) {
     ++FCursorIndex;
   }
   return FCursorStart;
+}
+
+int64_t TMatInspector::ElementBytesInFile(int64_t i) {
+  const int64_t start = StartOfElement(i);
+  FPosition = start + 4;
+  return std::clamp<int64_t>(int64_t{ReadMatInt()} + kElementTagBytes, kElementTagBytes, FFileSize - start);
 }
 
 std::string TMatInspector::DescribeVariable(int64_t i) {
@@ -260,25 +279,50 @@ std::string TMatInspector::DescribeVariable(int64_t i) {
   if (type == mi::Compressed) {
     line += " compressed";
   } else {
-    AppendArrayFields(line);
+    // The fields shown are the element's own: no further than its byte
+    // count, nor than the end of the file.
+    const int64_t end = start + kElementTagBytes + std::max<int64_t>(bytes, 0);
+    FFieldsEnd = std::min(end, FFileSize);
+    // One that runs past the end of the file is said by the walk already.
+    if (!AppendArrayFields(line) && end <= FFileSize) {
+      FWarnings.Add(TDamage::MatElementShort, ShownPath(FPath), start, [&] {
+        return "the element at byte " + std::to_string(start) + " declares " + std::to_string(bytes) +
+               " bytes, fewer than the fields of an array: its line shows only those it holds";
+      });
+    }
   }
   line += " &";
   AppendHex(line, start + bytes + kElementTagBytes);
   return line;
 }
 
+bool TMatInspector::ReadFieldWord(int32_t& word) {
+  if (FPosition + 4 > FFieldsEnd) return false;
+  word = ReadMatInt();
+  return true;
+}
+
 // The fields of an array element after its tag: flags, dimensions, name and
-// the data's tag, with "." for the words the writer always writes.
-void TMatInspector::AppendArrayFields(std::string& line) {
-  AppendField(line, ReadMatInt(), mi::UInt32);
-  AppendField(line, ReadMatInt(), kFlagsBytes);
-  const int32_t flags = ReadMatInt();
+// the data's tag, with "." for the words the writer always writes; each
+// only where the element holds it (whatever follows it is another
+// element's, or none of the file's). False when the element ends first.
+bool TMatInspector::AppendArrayFields(std::string& line) {
+  int32_t word = 0;
+  if (!ReadFieldWord(word)) return false;
+  AppendField(line, word, mi::UInt32);
+  if (!ReadFieldWord(word)) return false;
+  AppendField(line, word, kFlagsBytes);
+  int32_t flags = 0;
+  if (!ReadFieldWord(flags)) return false;
   AppendNumber(line, flags);
   line += ' ';
-  AppendField(line, ReadMatInt(), kSecondFlagsWord);
+  if (!ReadFieldWord(word)) return false;
+  AppendField(line, word, kSecondFlagsWord);
 
-  AppendField(line, ReadMatInt(), mi::Int32);
-  const int32_t dimension_bytes = ReadMatInt();
+  if (!ReadFieldWord(word)) return false;
+  AppendField(line, word, mi::Int32);
+  int32_t dimension_bytes = 0;
+  if (!ReadFieldWord(dimension_bytes)) return false;
   AppendNumber(line, dimension_bytes);
   line += ' ';
   // A length that cannot hold whole dimensions is a damaged one: two are shown.
@@ -287,13 +331,15 @@ void TMatInspector::AppendArrayFields(std::string& line) {
   int64_t values = 1;
   bool fits = true;
   for (int32_t k = 0; k < dimensions; ++k) {
-    const int32_t d = ReadMatInt();
+    int32_t d = 0;
+    if (!ReadFieldWord(d)) return false;
     if (k > 0) line += 'x';
     AppendNumber(line, d);
     fits = fits && !__builtin_mul_overflow(values, int64_t{d}, &values);
   }
   if (dimensions % 2 == 1) {  // the padding to 8 bytes
-    const int32_t padding = ReadMatInt();
+    int32_t padding = 0;
+    if (!ReadFieldWord(padding)) return false;
     if (padding == 0) {
       line += '.';
     } else {
@@ -303,9 +349,12 @@ void TMatInspector::AppendArrayFields(std::string& line) {
   }
   line += ' ';
 
-  AppendName(line);
+  if (!AppendName(line)) return false;
 
-  const TSubTag data = ReadSubTag();
+  // A cell array of no cells has nothing after its name.
+  if (FPosition >= FFieldsEnd && (flags & mx::ClassMask) == mx::Cell && fits && values == 0) return true;
+  TSubTag data;
+  if (!ReadSubTag(data)) return false;
   AppendNumber(line, data.Type);
   line += ' ';
   int64_t expected = 0;
@@ -316,43 +365,62 @@ void TMatInspector::AppendArrayFields(std::string& line) {
     AppendNumber(line, data.Bytes);
     line += ' ';
   }
+  return true;
 }
 
 // The name's tag type and length, then its bytes as text and a blank. A name
 // of up to four characters may be packed into its tag (the small format).
-void TMatInspector::AppendName(std::string& line) {
-  const TSubTag name = ReadSubTag();
+bool TMatInspector::AppendName(std::string& line) {
+  TSubTag name;
+  if (!ReadSubTag(name)) return false;
   AppendField(line, name.Type, mi::Int8);
   AppendNumber(line, name.Bytes);
   line += ' ';
   // A negative length is damage: the 8 bytes our writer's names take are shown.
   const int64_t stored = name.Packed ? 4 : name.Bytes < 0 ? 8 : RoundUpTo8(name.Bytes);
   const int64_t after = FPosition + stored;
-  line += ReadMatText(std::min(stored, kNameShownBytes));
+  const int64_t held = std::clamp<int64_t>(FFieldsEnd - FPosition, 0, stored);
+  line += ReadMatText(std::min(held, kNameShownBytes));
   FPosition = after;
+  if (held < stored) return false;
   line += ' ';
+  return true;
 }
 
-TMatInspector::TSubTag TMatInspector::ReadSubTag() {
-  const auto word = static_cast<uint32_t>(ReadMatInt());
+bool TMatInspector::ReadSubTag(TSubTag& tag) {
+  int32_t first = 0;
+  if (!ReadFieldWord(first)) return false;
+  const auto word = static_cast<uint32_t>(first);
   if (word >> 16 != 0) {
-    return {static_cast<int32_t>(word & 0xFFFF), static_cast<int32_t>(word >> 16), true};
+    tag = {static_cast<int32_t>(word & 0xFFFF), static_cast<int32_t>(word >> 16), true};
+    return true;
   }
-  TSubTag tag;
-  tag.Type = static_cast<int32_t>(word);
-  tag.Bytes = ReadMatInt();
-  return tag;
+  tag = TSubTag{};
+  tag.Type = first;
+  return ReadFieldWord(tag.Bytes);
 }
 
-void InspectMatFile(const std::string& path, const std::function<void(const std::string&)>& addLine) {
+TWarnings InspectMatFile(const std::string& path, const std::function<void(const std::string&)>& addLine) {
   TMatInspector inspector;
   inspector.OpenMatFile(path);
   const bool is_mat = inspector.IsMatFile();
-  addLine(is_mat ? "This is Mat-file" : "This is not Mat-file!");
+  // Each element earns room for its line by its bytes: two million empty
+  // elements of a damaged file say no more than four times the file.
+  TBoundedLines bound;
+  const auto say = [&](const std::string& line) {
+    const std::string part = bound.Take(line);
+    if (bound.TakeEnd()) addLine(part);
+  };
+  bound.Earn(std::min<int64_t>(inspector.FileSize(), kHeaderBytes));
+  say(is_mat ? "This is Mat-file" : "This is not Mat-file!");
   const int64_t n = inspector.VariableCount();
-  for (int64_t i = 0; i < n; ++i) addLine(inspector.DescribeVariable(i));
+  for (int64_t i = 0; i < n; ++i) {
+    bound.Earn(inspector.ElementBytesInFile(i));
+    say(inspector.DescribeVariable(i));
+  }
   inspector.CloseMatFile();
   if (!is_mat) throw TRefusedError(path, inspector.Refusal());
+  return inspector.Warnings();
 }
 
 }  // namespace quorvel

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_handle.h"
+#include "platform/warnings.h"
 
 namespace quorvel {
 
@@ -32,11 +33,17 @@ class TMatInspector {
   bool IsMatFile();
   // The number of elements the last IsMatFile counted.
   int64_t VariableCount() const { return FElementCount; }
+  // The bytes of element i that the file holds, its tag included.
+  int64_t ElementBytesInFile(int64_t i);
+  int64_t FileSize() const { return FFileSize; }
   // The line of element i (0 <= i < VariableCount()), e.g.
   // "&00000080:.(29432)..6 ..8 12x306 .8 ChInform 9 . &00007380", or for a
   // compressed element (its data are not expanded)
-  // "&00000080:15(1234) compressed &0000055A". Throws std::out_of_range for
-  // any other i. Calls in increasing order of i take linear time in all.
+  // "&00000080:15(1234) compressed &0000055A". An array's line shows only
+  // the fields the element holds: one shorter than the fields of an array,
+  // or cut by the end of the file, shows as many as it has (and a warning
+  // says so). Throws std::out_of_range for any other i. Calls in increasing
+  // order of i take linear time in all.
   std::string DescribeVariable(int64_t i);
   void CloseMatFile();
 
@@ -49,6 +56,9 @@ class TMatInspector {
 
   // Why the last IsMatFile returned false.
   const std::string& Refusal() const { return FRefusal; }
+  // What the walk and the lines described found damaged: an element that
+  // runs past the end of the file, elements shorter than an array's fields.
+  const TWarnings& Warnings() const { return FWarnings; }
 
  private:
   // A sub-element's tag: its data type and byte count.
@@ -61,14 +71,19 @@ class TMatInspector {
   bool Refuse(const std::string& reason);
   bool TestHeader();
   int64_t StartOfElement(int64_t i);
-  void AppendArrayFields(std::string& line);
-  void AppendName(std::string& line);
-  TSubTag ReadSubTag();
+  // Each appends what the element holds of its fields; false where it ends first.
+  bool AppendArrayFields(std::string& line);
+  bool AppendName(std::string& line);
+  bool ReadSubTag(TSubTag& tag);
+  // The next word of the element's fields, where the element holds it.
+  bool ReadFieldWord(int32_t& word);
   void Read(void* dst, size_t n);
   void FillWindow(int64_t position);
 
   std::unique_ptr<TFileHandle> FFile;
+  std::string FPath;
   int64_t FFileSize = 0;
+  int64_t FFieldsEnd = 0;  // the end of the bytes the element described holds
   int64_t FPosition = 0;
   bool FBigEndian = false;
   // The bytes of the file from FWindowStart on (FWindowFilled of them).
@@ -81,12 +96,15 @@ class TMatInspector {
   int64_t FCursorIndex = 0;
   int64_t FCursorStart = 0;
   std::string FRefusal;
+  TWarnings FWarnings;
 };
 
 // The inspection of the file at path, line by line as the log shows it: the
 // verdict ("This is Mat-file" or "This is not Mat-file!"), then one line per
-// element. A file that is not a MAT-file is then refused (TRefusedError,
-// saying why); TIoError when the file cannot be opened or read.
-void InspectMatFile(const std::string& path, const std::function<void(const std::string&)>& addLine);
+// element, all within four times the file's size and an allowance (a line
+// beyond it is cut, ending in "..."). Gives what was found damaged. A file
+// that is not a MAT-file is then refused (TRefusedError, saying why);
+// TIoError when the file cannot be opened or read.
+TWarnings InspectMatFile(const std::string& path, const std::function<void(const std::string&)>& addLine);
 
 }  // namespace quorvel
