@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     TFiff fiff;
     fiff.LoadFile(path);
-    MakeSummary(fiff, TRecordingIndex(fiff));
+    MakeSummary(fiff, TRecordingIndex(fiff), [](const std::string&) {});
   } catch (const TError&) {
     // A file refused with a message is a right answer.
   }

@@ -83,7 +83,7 @@ void AddAverageLabels(const TStepInput& in, TVariables& variables) {
                                         for (const TAverage& average : averages) {
                                           counts.PutDouble(average.CountTag == kNoTag
                                                                ? kNaN
-                                                               : static_cast<double>(in.Source.TagInt(average.CountTag)));
+                                                               : static_cast<double>(in.Source.TagInt(average.CountTag).value()));
                                         }
                                       }));
 }

@@ -3,6 +3,7 @@
 #include "convert/conversion.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "convert/refusals.h"
 #include "convert/steps.h"
@@ -12,6 +13,20 @@
 #include "platform/paths.h"
 
 namespace quorvel {
+
+namespace {
+
+// Skips noted one by one; more share the last note.
+constexpr size_t kNotedSkips = 100;
+
+std::string Grouped(uint64_t n) { return FormatFloat("#,##0", static_cast<double>(n)); }
+std::string Grouped(int64_t n) { return FormatFloat("#,##0", static_cast<double>(n)); }
+
+// What saying a line costs, on standard output and standard error alike
+// ("quorvel: warning: " and the line's end included).
+int64_t SaidTwice(const std::string& line) { return 2 * (static_cast<int64_t>(line.size()) + 32); }
+
+}  // namespace
 
 TConversion::TConversion(TTagSource& source, const TRecordingIndex& index, TMatWriter& writer, TSettings settings,
                          TConversionPlan plan, TProgressSink* progress, TOutputClaims* claims)
@@ -31,25 +46,32 @@ std::string TConversion::OutputName(int part, bool numbered) const {
 void TConversion::CollectNotes() {
   const TRawData& raw = FIndex.Raw();
   FNotes.clear();
-  for (const TRawData::TSkip& skip : raw.Skips) {
-    FNotes.push_back(FIndex.ShownName() + ": " + FormatFloat("#,##0", static_cast<double>(skip.Missing)) +
-                     " samples of each channel are missing after sample " +
-                     FormatFloat("#,##0", static_cast<double>(skip.After)) + " (the data skip at byte " +
-                     std::to_string(FSource.Tag(skip.Tag).Position) + " of " + std::to_string(skip.Buffers) +
-                     (skip.Buffers == 1 ? " buffer" : " buffers") + "); raw_data runs on without them");
+  const std::string shown = FIndex.ShownName();
+  // A recording has a few skips, each worth a note; the skips past the
+  // first hundred (a damaged file may hold a million) share one.
+  const size_t noted = raw.Skips.size() <= kNotedSkips ? raw.Skips.size() : kNotedSkips - 1;
+  for (size_t k = 0; k < noted; ++k) {
+    const TRawData::TSkip& skip = raw.Skips[k];
+    FNotes.push_back(shown + ": " + Grouped(skip.Missing) + " samples of each channel are missing after sample " +
+                     Grouped(skip.After) + " (the data skip at byte " + std::to_string(FSource.Tag(skip.Tag).Position) +
+                     " of " + std::to_string(skip.Buffers) + (skip.Buffers == 1 ? " buffer" : " buffers") +
+                     "); raw_data runs on without them");
+  }
+  if (noted < raw.Skips.size()) {
+    int64_t missing = 0;
+    for (size_t k = noted; k < raw.Skips.size(); ++k) {
+      missing = raw.Skips[k].Missing > std::numeric_limits<int64_t>::max() - missing ? std::numeric_limits<int64_t>::max()
+                                                                                    : missing + raw.Skips[k].Missing;
+    }
+    FNotes.push_back(shown + ": " + Grouped(static_cast<int64_t>(raw.Skips.size() - noted)) +
+                     " more data skips, from byte " + Grouped(int64_t{FSource.Tag(raw.Skips[noted].Tag).Position}) + " to byte " +
+                     Grouped(int64_t{FSource.Tag(raw.Skips.back().Tag).Position}) + ", leave out " + Grouped(missing) +
+                     " samples of each channel in all; raw_data runs on without them");
   }
   if (!raw.NextFile.empty()) {
     FNotes.push_back(FIndex.ShownName() + ": the recording continues in " + ShownPath(raw.NextFile) +
                      ", a file of its own: convert it too and join the parts");
   }
-}
-
-TVariables TConversion::MeasurementVariables(const TStepInput& in) const {
-  TVariables variables;
-  for (const TVariableStep step : FPlan.Steps) {
-    for (TVariable& variable : StepOf(step).Make(in)) variables.push_back(std::move(variable));
-  }
-  return variables;
 }
 
 namespace {
@@ -63,14 +85,12 @@ std::string CountsOf(const TVariable& variable) {
          (d.Pages > 0 ? " x " + std::to_string(d.Pages) : "") + " values";
 }
 
-std::string Grouped(uint64_t n) { return FormatFloat("#,##0", static_cast<double>(n)); }
-
 }  // namespace
 
-// No file of N bytes makes more than OutputBound(N) bytes of output, whatever
-// its counts say: the outputs' sizes are known before anything is written,
-// and a file whose outputs would exceed the bound is refused, naming the
-// variable that takes the most and its counts.
+// No file of N bytes makes more than OutputBound(N) bytes of output, what is
+// said of it included, whatever its counts say: the outputs' sizes are known
+// before anything is written, and a file whose outputs would exceed the
+// bound is refused, naming the variable that takes the most and its counts.
 void TConversion::CheckOutputBound(const TVariables& measurement, const std::vector<TVariables>& raw) const {
   constexpr uint64_t kHeaderBytes = 128;
   const uint64_t files = raw.size();
@@ -90,10 +110,14 @@ void TConversion::CheckOutputBound(const TVariables& measurement, const std::vec
     for (const TVariable& variable : part) add(variable, 1);
   }
   const int64_t input = FSource.StreamSize();
-  if (total <= static_cast<uint64_t>(OutputBound(input)) || largest == nullptr) return;
+  const auto bound = static_cast<uint64_t>(OutputBound(input));
+  if (total + static_cast<uint64_t>(FSaid) <= bound || largest == nullptr) return;
   const bool repeated = files > 1 && largest_bytes > largest->Bytes();
+  // Most of the bound is the MAT-files'; what is said of a file counts only
+  // where the two together exceed it.
+  const std::string with_said = total <= bound ? ", which with the " + Grouped(FSaid) + " bytes said of it are" : ",";
   throw TFormatError("cannot convert " + FIndex.ShownName() + ": its MAT-files would take " + Grouped(total) +
-                     " bytes, more than four times its " + Grouped(static_cast<uint64_t>(input)) +
+                     " bytes" + with_said + " more than four times its " + Grouped(static_cast<uint64_t>(input)) +
                      " bytes and 1 MiB; most of them would be " + largest->Name + " of " + CountsOf(*largest) +
                      (repeated ? " in each of " + std::to_string(files) + " files" : "") +
                      ", more than the file holds");
@@ -104,18 +128,28 @@ std::vector<std::string> TConversion::Run() {
   RefuseWhatCannotBeStored(FIndex, FSource, FPlan);
   FWarnings = ConversionWarnings(FIndex, FSource, FPlan);
   CollectNotes();
+  for (const TWarning& warning : FWarnings.All()) FSaid += SaidTwice(WarningText(warning));
+  for (const std::string& note : FNotes) FSaid += SaidTwice(note);
   const TStepInput in{FIndex, FSource};
   const int64_t max_bytes = FSettings.MaxSize.Bytes();
   const bool numbered = FPlan.Naming == TNaming::AlwaysNumbered || FSource.StreamSize() > max_bytes;
   const std::vector<TRawPortion> portions = PlanRawPortions(in, max_bytes, numbered);
-  const TVariables measurement = MeasurementVariables(in);
   std::vector<TVariables> raw;
-  bool no_variable = measurement.empty();
+  bool no_variable = true;
   for (const TRawPortion& portion : portions) {
     raw.push_back(RawPortion(in, portion, FProgress));
     no_variable = no_variable && raw.back().empty();
   }
+  // The bound is checked after each step: a file refused for its size never
+  // holds the variables of the steps after the one that makes it too large
+  // (the names of a million channels, say).
+  TVariables measurement;
   CheckOutputBound(measurement, raw);
+  for (const TVariableStep step : FPlan.Steps) {
+    for (TVariable& variable : StepOf(step).Make(in)) measurement.push_back(std::move(variable));
+    CheckOutputBound(measurement, raw);
+  }
+  no_variable = no_variable && measurement.empty();
   RefuseNothingToConvert(FIndex, FPlan, no_variable);
 
   // The parts stand or fall together: a conversion that fails (or is

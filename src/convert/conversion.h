@@ -76,6 +76,11 @@ class TConversion {
   // (TRefusedError, "nothing to convert: ...") and gets no MAT-file.
   std::vector<std::string> Run();
 
+  // What was said of the file before its conversion (its summary), in
+  // bytes: what is said and what is written stay together within the output
+  // bound, which the conversion's own warnings and notes count in too.
+  void CountSaid(int64_t bytes) { FSaid += bytes; }
+
   // What could not be converted as the file declares it, each naming the
   // file and the byte position; known once Run has begun.
   const TWarnings& Warnings() const { return FWarnings; }
@@ -86,7 +91,6 @@ class TConversion {
  private:
   std::string OutputName(int part, bool numbered) const;
   void CollectNotes();
-  TVariables MeasurementVariables(const TStepInput& in) const;
   void CheckOutputBound(const TVariables& measurement, const std::vector<TVariables>& raw) const;
 
   TTagSource& FSource;
@@ -98,6 +102,7 @@ class TConversion {
   TOutputClaims* FClaims;
   TWarnings FWarnings;
   std::vector<std::string> FNotes;
+  int64_t FSaid = 0;
 };
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 // locations, projection vectors, digitised points, transformations, channel
 // names, bad channels, the examination date and the examinee.
 #include <optional>
+#include <utility>
 
 #include "convert/steps.h"
 #include "fiff/codes.h"
@@ -12,8 +13,9 @@ namespace quorvel {
 
 namespace {
 
-const TChannelInfo& TakenChannel(const TRecordingIndex& index, size_t k) {
-  return index.Channels().Records[static_cast<size_t>(index.Channels().Taken[k])].Info;
+// The values of the k-th channel taken, read from its record's tag.
+TChannelInfo TakenChannel(const TStepInput& in, size_t k) {
+  return in.Index.Channels().Info(in.Source, static_cast<size_t>(in.Index.Channels().Taken[k]));
 }
 
 // The values of a bad-channel tag, as doubles.
@@ -33,7 +35,7 @@ TVariables ChannelInformation(const TStepInput& in) {
   return {NumericVariable("ChInform", TMatClass::Double, {.Rows = TChannelInfo::kLocationValues, .Columns = n},
                           [&in, n](TMatArray& matrix) {
                             for (int32_t k = 0; k < n; ++k) {
-                              for (const double value : TakenChannel(in.Index, static_cast<size_t>(k)).Loc) {
+                              for (const double value : TakenChannel(in, static_cast<size_t>(k)).Loc) {
                                 matrix.PutDouble(value);
                               }
                             }
@@ -97,8 +99,8 @@ TVariables ChannelNames(const TStepInput& in) {
   bool names_placed = false;
   auto place_names = [&] {
     std::vector<std::string> names;
-    for (size_t k = 0; k < channels.Taken.size(); ++k) names.push_back(TakenChannel(in.Index, k).Name);
-    variables.push_back(CellVariable("ChanName", names, TMatWriter::TCellText::EightCharacters));
+    for (size_t k = 0; k < channels.Taken.size(); ++k) names.push_back(TakenChannel(in, k).Name);
+    variables.push_back(CellVariable("ChanName", std::move(names), TMatWriter::TCellText::EightCharacters));
     names_placed = true;
   };
   for (const int32_t i : in.Index.BadChannelTags()) {
@@ -116,7 +118,7 @@ TVariables ChannelNames(const TStepInput& in) {
 TVariables ExamDate(const TStepInput& in) {
   TVariables variables;
   for (const int32_t i : in.Index.Subject().Dates) {
-    variables.push_back(TextVariable("ExamDate", SecondsDateText(in.Source.TagInt(i))));
+    variables.push_back(TextVariable("ExamDate", SecondsDateText(in.Source.TagInt(i).value())));
   }
   return variables;
 }
@@ -128,15 +130,15 @@ TVariables Examinee(const TStepInput& in) {
   const std::string joined = middle.empty() ? first + " " + last : first + " " + middle + " " + last;
   if (joined.empty() || joined == " " || joined == "  ") return {};
   std::optional<TDateTimeFields> measured, born;
-  if (!s.Dates.empty()) measured = SecondsMoment(in.Source.TagInt(s.Dates.back()));
-  if (s.BirthDay != kNoTag) born = JulianMoment(in.Source.TagInt(s.BirthDay));
+  if (!s.Dates.empty()) measured = SecondsMoment(in.Source.TagInt(s.Dates.back()).value());
+  if (s.BirthDay != kNoTag) born = JulianMoment(in.Source.TagInt(s.BirthDay).value());
   // Without both dates no age can be given: the name stands alone.
   if ((s.Sex == kNoTag && s.BirthDay == kNoTag) || !measured || !born) return {TextVariable("Examinee", joined)};
   const int age = AgeInYears(*measured, *born);
   if (age == -1) return {TextVariable("Examinee", joined)};
   std::string sex;
   if (s.Sex != kNoTag) {
-    const int32_t code = in.Source.TagInt(s.Sex);
+    const int32_t code = in.Source.TagInt(s.Sex).value();
     sex = code == subject::Male ? "M" : code == subject::Female ? "F" : "?";
   }
   return {TextVariable("Examinee", joined + "(" + std::to_string(age) + "Y" + sex + ")")};

@@ -51,7 +51,7 @@ void TRecordingIndex::TBuilder::SeeBemPart(int32_t i) {
 // Images take the latest size as it is; the volume only sizes met before its
 // first slice, a negative one as 0.
 void TRecordingIndex::TBuilder::SeeMriSize(int32_t i, int32_t& image, int32_t& volume) {
-  image = FSource.TagInt(i);
+  image = FSource.TagInt(i).value();
   if (FIndex.FMri.Slices.empty()) volume = std::max(image, 0);
 }
 
@@ -92,31 +92,59 @@ void TRecordingIndex::TBuilder::FinishMri() {
   }
 }
 
-// The images: a slice whose pixels run past the end of the file (by the width
-// and height the images take) has none to show there.
+namespace {
+
+// The slices that give no image for one reason: how many, the first, and
+// the pixels they lack (up to the largest count: each may lack nearly 2^62).
+struct TImageless {
+  int64_t Count = 0;
+  int32_t First = kNoTag;
+  int64_t Missing = 0;
+
+  void Add(int32_t tag, int64_t missing) {
+    if (Count++ == 0) First = tag;
+    Missing = missing > std::numeric_limits<int64_t>::max() - Missing ? std::numeric_limits<int64_t>::max()
+                                                                       : Missing + missing;
+  }
+  // "1 MRI slice (the first at byte 76) runs past the end of the file: 5
+  // pixels are missing, and no image is made of it", with what they do.
+  std::string Text(int32_t at, const char* doesOne, const char* doMany) const {
+    return std::to_string(Count) + (Count == 1 ? " MRI slice" : " MRI slices") + " (the first at byte " +
+           std::to_string(at) + ")" + (Count == 1 ? doesOne : doMany) + ": " +
+           FormatFloat("#,##0", static_cast<double>(Missing)) + " pixels are missing, and no image is made of " +
+           (Count == 1 ? "it" : "them");
+  }
+};
+
+}  // namespace
+
+// The images: a slice whose pixels run past the end of its tag (by the width
+// and height the images take) has none to show there: the bytes after it
+// are another tag's, or none of the file's.
 void TRecordingIndex::TBuilder::FindCutSlices() {
-  int32_t first = kNoTag;
-  int64_t cut = 0, missing = 0;
+  TImageless short_tags, cut_by_end;
   for (TMriSlice& slice : FIndex.FMri.Slices) {
     if (slice.Width <= 0 || slice.Height <= 0) continue;
     const int64_t pixels = int64_t{slice.Width} * slice.Height;
+    const int32_t size = FSource.Tag(slice.Tag).Size;
+    if (size < pixels) {
+      slice.CutShort = true;
+      short_tags.Add(slice.Tag, pixels - FSource.DataBytesInFile(slice.Tag));
+      continue;
+    }
     const int64_t held = FSource.Stream().BytesInside(FSource.DataPosition(slice.Tag), pixels);
     if (held == pixels) continue;
     slice.CutShort = true;
-    if (first == kNoTag) first = slice.Tag;
-    ++cut;
-    // Each slice may lack nearly 2^62 pixels: the sum stops at the largest count.
-    const int64_t lacking = pixels - held;
-    missing = lacking > std::numeric_limits<int64_t>::max() - missing ? std::numeric_limits<int64_t>::max()
-                                                                       : missing + lacking;
+    cut_by_end.Add(slice.Tag, pixels - held);
   }
-  if (cut == 0) return;
-  const int32_t at = FSource.Tag(first).Position;
-  FIndex.FWarnings.Add(TDamage::CutSlices, FSource.ShownName(), at,
-                       std::to_string(cut) + (cut == 1 ? " MRI slice" : " MRI slices") + " (the first at byte " +
-                           std::to_string(at) + ")" + (cut == 1 ? " runs" : " run") +
-                           " past the end of the file: " + FormatFloat("#,##0", static_cast<double>(missing)) +
-                           " pixels are missing, and no image is made of " + (cut == 1 ? "it" : "them"));
+  if (short_tags.Count > 0) {
+    const int32_t at = FSource.Tag(short_tags.First).Position;
+    Warn(TDamage::ShortSlices, at, short_tags.Text(at, " holds fewer bytes than its pixels", " hold fewer bytes than their pixels"));
+  }
+  if (cut_by_end.Count > 0) {
+    const int32_t at = FSource.Tag(cut_by_end.First).Position;
+    Warn(TDamage::CutSlices, at, cut_by_end.Text(at, " runs past the end of the file", " run past the end of the file"));
+  }
 }
 
 }  // namespace quorvel

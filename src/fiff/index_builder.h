@@ -6,6 +6,9 @@
 // index_subject.cpp (dates, names, bad channels, references). Each topic
 // keeps the state its rules need in a record of its own.
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fiff/recording_index.h"
@@ -14,7 +17,8 @@ namespace quorvel {
 
 class TRecordingIndex::TBuilder {
  public:
-  TBuilder(TRecordingIndex& index, TTagSource& source) : FIndex(index), FSource(source) {}
+  TBuilder(TRecordingIndex& index, TTagSource& source)
+      : FIndex(index), FSource(source), FShownName(source.ShownName()) {}
 
   void Run();
 
@@ -41,6 +45,15 @@ class TRecordingIndex::TBuilder {
   void CloseBlock(int32_t i);
   // Whether record tag i holds all bytes of its record; a warning when not.
   bool WholeRecord(int32_t i, int32_t bytes, const char* what);
+  // Whether tag i holds the value its kind gives, where the index, the
+  // summary or the conversion read one; a warning when not, and the tag is
+  // then taken as absent.
+  bool HoldsItsValue(int32_t i);
+  // A damaged place, said once per kind: the text is made for the first.
+  template <typename TMakeText>
+  void Warn(TDamage kind, int64_t at, TMakeText&& makeText, std::string_view subject = {}) {
+    FIndex.FWarnings.Add(kind, FShownName, at, std::forward<TMakeText>(makeText), subject);
+  }
 
   // --- channels, counts, projections, points, raw data (index_channels.cpp) ---
   void SeeChannelCount(int32_t i);
@@ -53,6 +66,7 @@ class TRecordingIndex::TBuilder {
   void FinishChannelCount();
   void CheckBuffers();
   void FinishRaw();
+  void FinishFactors();
   void FinishSkips();
   void FindCutShort();
 
@@ -83,6 +97,7 @@ class TRecordingIndex::TBuilder {
 
   TRecordingIndex& FIndex;
   TTagSource& FSource;
+  std::string FShownName;  // the file's name as warnings show it, made once
 
   struct TWalkState {
     std::vector<int32_t> Open;  // the open blocks, innermost last

@@ -13,17 +13,25 @@
 
 namespace quorvel {
 
+TChannelInfo TChannels::Info(TTagSource& source, size_t r) const {
+  const TChannelRecord& record = Records[r];
+  if (record.Whole) return ReadChannelInfo(source, record.Tag);
+  TChannelInfo missing = TChannelInfo::Missing();
+  missing.ScanNo = record.ScanNo;
+  return missing;
+}
+
 double TChannels::AverageFactor(int64_t scanNo, int32_t tag) const {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   if (scanNo < std::numeric_limits<int32_t>::min() || scanNo > std::numeric_limits<int32_t>::max()) return kNaN;
-  const auto found = FactorsByScan.find(static_cast<int32_t>(scanNo));
-  if (found == FactorsByScan.end()) return kNaN;
-  double factor = kNaN;
-  for (const auto& [at, value] : found->second) {
-    if (at >= tag) break;
-    factor = static_cast<double>(value);
-  }
-  return factor;
+  // The first factor of a later scan number, or of this one at tag or after
+  // it: the one before it is the last of this scan number before tag.
+  const TChannelFactor key{static_cast<int32_t>(scanNo), tag, 0.0f};
+  const auto after = std::lower_bound(Factors.begin(), Factors.end(), key, [](const TChannelFactor& a, const TChannelFactor& b) {
+    return a.ScanNo != b.ScanNo ? a.ScanNo < b.ScanNo : a.Tag < b.Tag;
+  });
+  if (after == Factors.begin() || std::prev(after)->ScanNo != key.ScanNo) return kNaN;
+  return static_cast<double>(std::prev(after)->Factor);
 }
 
 int64_t TRawData::SamplesIn(int64_t bytes) const {
@@ -38,12 +46,12 @@ int64_t TRawData::SamplesIn(int64_t bytes) const {
 void TRecordingIndex::TBuilder::SeeChannelCount(int32_t i) {
   if (!DescribesRecording()) return;
   CloseSet(i);
-  FIndex.FChannelCounts.Add(i, FSource.TagInt(i));
+  FIndex.FChannelCounts.Add(i, FSource.TagInt(i).value());
 }
 
 void TRecordingIndex::TBuilder::SeeSamplingFrequency(int32_t i) {
   if (!DescribesRecording()) return;
-  FIndex.FSamplingFrequencies.Add(i, FSource.TagFloat(i));
+  FIndex.FSamplingFrequencies.Add(i, FSource.TagFloat(i).value());
   FChannelState.SFreqSeen = true;
 }
 
@@ -54,15 +62,13 @@ void TRecordingIndex::TBuilder::SeeChannel(int32_t i) {
   TChannels& channels = FIndex.FChannels;
   const auto record = static_cast<int32_t>(channels.Records.size());
   if (!WholeRecord(i, TChannelInfo::kBytes, "channel information")) {
-    TChannelInfo missing = TChannelInfo::Missing();
-    missing.ScanNo = static_cast<int32_t>(channels.Taken.size()) + 1;
-    channels.Records.push_back({i, missing});
+    channels.Records.push_back({i, static_cast<int32_t>(channels.Taken.size()) + 1, false});
     channels.Taken.push_back(record);
     channels.Counted.push_back(record);
     return;
   }
   const TChannelInfo info = ReadChannelInfo(FSource, i);
-  channels.Records.push_back({i, info});
+  channels.Records.push_back({i, info.ScanNo, true});
   if (info.ScanNo > static_cast<int64_t>(channels.Taken.size())) channels.Taken.push_back(record);
   if (info.ScanNo > FChannelState.HighestScan) {
     FChannelState.HighestScan = info.ScanNo;
@@ -71,7 +77,7 @@ void TRecordingIndex::TBuilder::SeeChannel(int32_t i) {
   float factor = static_cast<float>(info.UnitFactor());
   factor *= static_cast<float>(info.Cal);
   if (info.IsFieldInTesla()) factor *= 100.0f;
-  channels.FactorsByScan[info.ScanNo].emplace_back(i, factor);
+  channels.Factors.push_back({info.ScanNo, i, factor});
 }
 
 // Vectors count until the first sampling frequency.
@@ -155,24 +161,33 @@ void TRecordingIndex::TBuilder::CheckBuffers() {
 void TRecordingIndex::TBuilder::FinishRaw() {
   TRawData& raw = FIndex.FRaw;
   if (!raw.HasData() || !raw.Consistent()) return;
-  const std::vector<TChannelRecord>& records = FIndex.FChannels.Records;
-  const size_t n = std::min(static_cast<size_t>(raw.Channels), records.size());
+  const TChannels& channels = FIndex.FChannels;
+  const size_t n = std::min(static_cast<size_t>(raw.Channels), channels.Records.size());
   raw.Calibration.reserve(n);
-  for (size_t k = 0; k < n; ++k) raw.Calibration.push_back(records[k].Info.CalibrationFactor());
+  for (size_t k = 0; k < n; ++k) raw.Calibration.push_back(channels.Info(FSource, k).CalibrationFactor());
+}
+
+// The factors by scan number, each scan number's in file order, for halving.
+void TRecordingIndex::TBuilder::FinishFactors() {
+  std::vector<TChannelFactor>& factors = FIndex.FChannels.Factors;
+  std::stable_sort(factors.begin(), factors.end(),
+                   [](const TChannelFactor& a, const TChannelFactor& b) { return a.ScanNo < b.ScanNo; });
 }
 
 // A skip stands for buffers that were not stored: as many samples as the
 // buffer after it holds (the one before it at the end), times its value.
+// The samples before a skip are summed as the walk over the skips goes on,
+// each buffer once, however many skips there are.
 void TRecordingIndex::TBuilder::FinishSkips() {
   TRawData& raw = FIndex.FRaw;
-  if (!raw.Consistent()) return;
+  if (!raw.Consistent() || raw.Buffers.empty()) return;
+  auto next = raw.Buffers.begin();
+  int64_t before = 0;
   for (const int32_t skip : FChannelState.SkipTags) {
-    const int32_t buffers = FSource.TagInt(skip);
-    const auto next = std::lower_bound(raw.Buffers.begin(), raw.Buffers.end(), skip);
-    if (buffers <= 0 || raw.Buffers.empty()) continue;
+    for (; next != raw.Buffers.end() && *next < skip; ++next) before += raw.SamplesIn(FSource.DataBytesInFile(*next));
+    const int32_t buffers = FSource.TagInt(skip).value();
+    if (buffers <= 0) continue;
     const int32_t neighbour = next != raw.Buffers.end() ? *next : raw.Buffers.back();
-    int64_t before = 0;
-    for (auto k = raw.Buffers.begin(); k != next; ++k) before += raw.SamplesIn(FSource.DataBytesInFile(*k));
     raw.Skips.push_back({skip, buffers, buffers * raw.SamplesIn(FSource.DataBytesInFile(neighbour)), before});
   }
 }
@@ -190,12 +205,12 @@ void TRecordingIndex::TBuilder::FindCutShort() {
   const TRawData& raw = FIndex.FRaw;
   if (e.Kind == kind::DataBuffer && raw.HasData() && raw.Consistent()) {
     const int64_t lost = raw.SamplesIn(e.Size) - raw.SamplesIn(held);
-    FIndex.FWarnings.Add(TDamage::LastBufferCut, FSource.ShownName(), e.Position,
+    Warn(TDamage::LastBufferCut, e.Position,
                          "the last data buffer (at byte " + std::to_string(e.Position) + ") ends " + early + ": " +
                              FormatFloat("#,##0", static_cast<double>(lost)) + " samples of " +
                              std::to_string(raw.Channels) + " channels are missing");
   } else {
-    FIndex.FWarnings.Add(TDamage::LastTagCut, FSource.ShownName(), e.Position,
+    Warn(TDamage::LastTagCut, e.Position,
                          "the last tag (kind " + std::to_string(e.Kind) + " at byte " + std::to_string(e.Position) +
                              ") ends " + early + ": only the bytes the file holds are read");
   }

@@ -1,6 +1,9 @@
 // The recording index's subject and measurement: the recording's dates, the
 // bad channels a name list gives, and the file the recording continues in.
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 #include "fiff/codes.h"
 #include "fiff/index_builder.h"
@@ -33,10 +36,10 @@ void TRecordingIndex::TBuilder::SeeDate(int32_t i) {
     return;
   }
   if (!DescribesRecording()) return;
-  FIndex.FWarnings.Add(TDamage::ShortDate, FSource.ShownName(), e.Position,
-                       "the measurement date at byte " + std::to_string(e.Position) + " holds " +
-                           std::to_string(held) + " of the " + std::to_string(kDateBytes) +
-                           " bytes of a date: it is left out");
+  Warn(TDamage::ShortDate, e.Position, [&] {
+    return "the measurement date at byte " + std::to_string(e.Position) + " holds " + std::to_string(held) +
+           " of the " + std::to_string(kDateBytes) + " bytes of a date: it is left out";
+  });
 }
 
 // The channel name list of a bad-channel block (as later analysis software
@@ -53,9 +56,10 @@ void TRecordingIndex::TBuilder::FinishBadNames() {
     const int64_t held = FSource.DataBytesInFile(i);
     if (held > kMaxNameListBytes) {
       const int32_t at = FSource.Tag(i).Position;
-      FIndex.FWarnings.Add(TDamage::HugeNameList, FSource.ShownName(), at,
-                           "the bad-channel name list at byte " + std::to_string(at) + " holds " +
-                               std::to_string(held) + " bytes, far more than any list of channel names: it is left out");
+      Warn(TDamage::HugeNameList, at, [&] {
+        return "the bad-channel name list at byte " + std::to_string(at) + " holds " + std::to_string(held) +
+               " bytes, far more than any list of channel names: it is left out";
+      });
       continue;
     }
     const std::string list = FSource.TagText(i);
@@ -65,13 +69,23 @@ void TRecordingIndex::TBuilder::FinishBadNames() {
       from = colon + 1;
     }
   }
+  if (bad.Names.empty()) return;
+  // The channels taken by name, each name's in the order taken: each bad
+  // name is looked up, not compared with every channel.
   const TChannels& channels = FIndex.FChannels;
+  std::vector<std::pair<std::string, int32_t>> by_name;
+  by_name.reserve(channels.Taken.size());
+  for (size_t k = 0; k < channels.Taken.size(); ++k) {
+    by_name.emplace_back(channels.Info(FSource, static_cast<size_t>(channels.Taken[k])).FullName,
+                         static_cast<int32_t>(k) + 1);
+  }
+  std::sort(by_name.begin(), by_name.end());
+  // A name given twice marks its channels once.
+  std::unordered_set<std::string_view> done;
   for (const std::string& name : bad.Names) {
-    for (size_t k = 0; k < channels.Taken.size(); ++k) {
-      if (channels.Records[static_cast<size_t>(channels.Taken[k])].Info.FullName == name) {
-        bad.NamePositions.push_back(static_cast<int32_t>(k) + 1);
-      }
-    }
+    if (!done.insert(name).second) continue;
+    const auto first = std::lower_bound(by_name.begin(), by_name.end(), std::make_pair(name, int32_t{0}));
+    for (auto k = first; k != by_name.end() && k->first == name; ++k) bad.NamePositions.push_back(k->second);
   }
 }
 

@@ -9,6 +9,47 @@
 
 namespace quorvel {
 
+namespace {
+
+// A value tag holds one 4-byte integer or single.
+constexpr int32_t kValueBytes = 4;
+
+// What the one value of a tag of a kind is, where the index, the summary or
+// the conversion read it; null for other kinds.
+const char* ValueName(int32_t tagKind) {
+  switch (tagKind) {
+    case kind::BlockStart: return "block start";
+    case kind::BlockEnd: return "block end";
+    case kind::RefRole: return "reference role";
+    case kind::NChan: return "channel count";
+    case kind::SFreq: return "sampling frequency";
+    case kind::Nave: return "number of averages";
+    case kind::FirstSample: return "first sample";
+    case kind::LastSample: return "last sample";
+    case kind::LowPass: return "low-pass frequency";
+    case kind::HighPass: return "high-pass frequency";
+    case kind::AveSamples: return "number of averaged samples";
+    case kind::FirstTime: return "time of the first sample";
+    case kind::HpiGoodnessLimit: return "HPI goodness limit";
+    case kind::HpiCoilNo: return "HPI coil number";
+    case kind::DataSkip: return "data skip";
+    case kind::BirthDay: return "birth day";
+    case kind::Sex: return "sex";
+    case kind::Hand: return "hand";
+    case kind::MriWidth: return "MRI width";
+    case kind::MriHeight: return "MRI height";
+    case kind::BemSurfId: return "BEM surface";
+    case kind::BemNodeCount: return "BEM node count";
+    case kind::BemTriCount: return "BEM triangle count";
+    case kind::BemApprox: return "BEM approximation";
+    case kind::BemCoordFrame: return "BEM coordinate frame";
+    case kind::BemSigma: return "BEM conductivity";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 TRecordingIndex::TRecordingIndex(TTagSource& source) { TBuilder(*this, source).Run(); }
 
 std::string TRecordingIndex::ShownName() const { return ShownPath(FFileName); }
@@ -44,6 +85,7 @@ void TRecordingIndex::TBuilder::Run() {
   FinishChannelCount();  // the count before the first count tag: the buffers are checked against it
   CheckBuffers();        // the buffers' channels, type and width
   FinishRaw();           // the calibration, one factor per channel of the buffers
+  FinishFactors();       // the factors of averaged data, by scan number
   FinishAverages();      // the comments and counts of the blocks the averages lie in
   FinishMri();           // the volume: the slice transformations, the slices' bytes
   FindCutSlices();       // the images: each slice's own width and height
@@ -56,6 +98,7 @@ void TRecordingIndex::TBuilder::Run() {
 void TRecordingIndex::TBuilder::See(int32_t i) {
   const TTagEntry& e = FSource.Tag(i);
   FIndex.FBlockOfTag.push_back(FWalk.Open.empty() ? -1 : FWalk.Open.back());
+  if (!HoldsItsValue(i)) return;
   if (!FWalk.Open.empty()) NoteInBlock(i, FWalk.BlockTags[static_cast<size_t>(FWalk.Open.back())]);
   TRawData& raw = FIndex.FRaw;
   TSubject& subject = FIndex.FSubject;
@@ -67,21 +110,21 @@ void TRecordingIndex::TBuilder::See(int32_t i) {
     // The counts of the recording; elsewhere (a projection item, an HPI
     // block) they describe their block.
     case kind::FirstSample:
-      if (DescribesRecording()) FIndex.FFirstSamples.Add(i, FSource.TagInt(i));
+      if (DescribesRecording()) FIndex.FFirstSamples.Add(i, FSource.TagInt(i).value());
       break;
     case kind::LastSample:
-      if (DescribesRecording()) FIndex.FLastSamples.Add(i, FSource.TagInt(i));
+      if (DescribesRecording()) FIndex.FLastSamples.Add(i, FSource.TagInt(i).value());
       break;
-    case kind::AveSamples: FAverageState.AveSamples = FSource.TagInt(i); break;
-    case kind::FirstTime: FIndex.FFirstTimes.Add(i, FSource.TagFloat(i)); break;
+    case kind::AveSamples: FAverageState.AveSamples = FSource.TagInt(i).value(); break;
+    case kind::FirstTime: FIndex.FFirstTimes.Add(i, FSource.TagFloat(i).value()); break;
     case kind::ChInfo: SeeChannel(i); break;
     case kind::DataBuffer: raw.Buffers.push_back(i); break;
     case kind::DataSkip: SeeSkip(i); break;
     case kind::LowPass:
-      if (raw.LowPass == 0.0) raw.LowPass = FSource.TagFloat(i);
+      if (raw.LowPass == 0.0) raw.LowPass = FSource.TagFloat(i).value();
       break;
     case kind::HighPass:
-      if (raw.HighPass == 0.0) raw.HighPass = FSource.TagFloat(i);
+      if (raw.HighPass == 0.0) raw.HighPass = FSource.TagFloat(i).value();
       break;
     case kind::HpiSlopes: FChannelState.SlopesSeen = true; break;
     case kind::DigPoint: SeePoint(i); break;
@@ -119,7 +162,7 @@ void TRecordingIndex::TBuilder::NoteInBlock(int32_t i, TBlockTags& block) {
     case kind::Nave:
       if (block.Nave == kNoTag) block.Nave = i;
       break;
-    case kind::RefRole: block.RefRole = FSource.TagInt(i); break;
+    case kind::RefRole: block.RefRole = FSource.TagInt(i).value(); break;
     case kind::RefFileName: block.RefName = i; break;
     default: break;
   }
@@ -153,16 +196,31 @@ bool TRecordingIndex::TBuilder::InBlockOfKind(int32_t blockKind) const {
 
 void TRecordingIndex::TBuilder::OpenBlock(int32_t i) {
   std::vector<TBlock>& blocks = FIndex.FBlocks;
-  blocks.push_back({FSource.TagInt(i), i, kNoTag, FWalk.Open.empty() ? -1 : FWalk.Open.back()});
+  blocks.push_back({FSource.TagInt(i).value(), i, kNoTag, FWalk.Open.empty() ? -1 : FWalk.Open.back()});
   FWalk.BlockTags.emplace_back();
   if (blocks.back().Kind == block::BemSurf) FWalk.BlockTags.back().Surface = ++FIndex.FBem.SurfaceCount;
   FWalk.Open.push_back(static_cast<int32_t>(blocks.size()) - 1);
   if (blocks.back().Kind == block::Evoked) ++FWalk.EvokedOpen;
 }
 
-// A block end closes the innermost open block.
+// A block end closes the innermost open block when it names that block's
+// kind. One that names another closes nothing, with a warning: were it to
+// close what is open, the tags after it (a projection item's channel count,
+// say) would be taken for the recording's.
 void TRecordingIndex::TBuilder::CloseBlock(int32_t i) {
-  if (FWalk.Open.empty()) return;
+  const int32_t ends = FSource.TagInt(i).value();
+  if (FWalk.Open.empty() || FIndex.FBlocks[static_cast<size_t>(FWalk.Open.back())].Kind != ends) {
+    const int32_t at = FSource.Tag(i).Position;
+    Warn(TDamage::UnmatchedEnd, at, [&] {
+      const std::string open = FWalk.Open.empty()
+                                   ? "no block is open"
+                                   : "the block open there is of kind " +
+                                         std::to_string(FIndex.FBlocks[static_cast<size_t>(FWalk.Open.back())].Kind);
+      return "the block end at byte " + std::to_string(at) + " ends a block of kind " + std::to_string(ends) +
+             " while " + open + ": it closes nothing";
+    });
+    return;
+  }
   TBlock& closed = FIndex.FBlocks[static_cast<size_t>(FWalk.Open.back())];
   closed.EndTag = i;
   if (closed.Kind == block::Evoked) --FWalk.EvokedOpen;
@@ -175,10 +233,24 @@ bool TRecordingIndex::TBuilder::WholeRecord(int32_t i, int32_t bytes, const char
   const int64_t held = FSource.DataBytesInFile(i);
   if (held >= bytes) return true;
   const int32_t at = FSource.Tag(i).Position;
-  FIndex.FWarnings.Add(TDamage::ShortRecord, FSource.ShownName(), at,
-                       std::string("the ") + what + " at byte " + std::to_string(at) + " holds " +
-                           std::to_string(held) + " of the " + std::to_string(bytes) +
-                           " bytes of its record: its values are left out");
+  Warn(TDamage::ShortRecord, at, [&] {
+    return std::string("the ") + what + " at byte " + std::to_string(at) + " holds " + std::to_string(held) +
+           " of the " + std::to_string(bytes) + " bytes of its record: its values are left out";
+  }, what);
+  return false;
+}
+
+// A value is read only from the bytes its tag holds: a tag cut short would
+// otherwise give the kind word of the tag after it as a channel count.
+bool TRecordingIndex::TBuilder::HoldsItsValue(int32_t i) {
+  const char* what = ValueName(FSource.Tag(i).Kind);
+  if (what == nullptr || FSource.TagHolds(i, kValueBytes)) return true;
+  const int32_t at = FSource.Tag(i).Position;
+  Warn(TDamage::ShortValue, at, [&] {
+    return std::string("the ") + what + " at byte " + std::to_string(at) + " holds " +
+           std::to_string(FSource.DataBytesInFile(i)) + " of the " + std::to_string(kValueBytes) +
+           " bytes of its value: it is left out";
+  }, what);
   return false;
 }
 

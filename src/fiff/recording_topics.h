@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,10 +52,24 @@ class TValuesInForce {
 
 // --- channels ---
 
-// One channel information record and its tag.
+// One channel information record: its tag and scan number. Its values are
+// read from the tag when they are needed (TChannels::Info), so a file of a
+// million records costs a few bytes each here.
 struct TChannelRecord {
   int32_t Tag = kNoTag;
-  TChannelInfo Info;
+  // The record's scan number; for one that is not whole, its place among the
+  // channels taken, counted from 1.
+  int32_t ScanNo = 0;
+  // Whether its tag holds the whole record; when not, its values are
+  // missing: NaN where a number stands, an empty name.
+  bool Whole = true;
+};
+
+// The factor of averaged data that a channel record gives its scan number.
+struct TChannelFactor {
+  int32_t ScanNo = 0;
+  int32_t Tag = kNoTag;
+  float Factor = 0.0f;
 };
 
 // The channel records and the rules that choose among them. A file may
@@ -76,13 +89,17 @@ struct TChannels {
   // Calibrated: the first records in file order, one per channel of the
   // recording; see TRawData::Calibration.
 
+  // The values of record r, read from its tag through source.
+  TChannelInfo Info(TTagSource& source, size_t r) const;
+
   // The factor of averaged data for a scan number, as the records before tag
   // give it: unit factor x calibration (x 100 for the fine coils), in single
   // precision, the last record of that scan number winning; NaN when none.
+  // Found by halving, so a value of each of a million averages costs little.
   double AverageFactor(int64_t scanNo, int32_t tag) const;
 
-  // Per scan number, the (tag, factor) of each record giving it.
-  std::unordered_map<int32_t, std::vector<std::pair<int32_t, float>>> FactorsByScan;
+  // The factor each whole record gives, by scan number and then tag.
+  std::vector<TChannelFactor> Factors;
 };
 
 // --- raw data ---
@@ -277,7 +294,7 @@ struct TMriSlice {
   int32_t Tag = kNoTag;
   int32_t Width = 1;
   int32_t Height = 1;
-  bool CutShort = false;  // its pixels run past the end of the file
+  bool CutShort = false;  // its pixels run past the end of its tag (and maybe of the file)
 };
 
 // Why slices that agree in size cannot form a volume.

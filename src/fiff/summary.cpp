@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <limits>
+#include <optional>
 
 #include "fiff/codes.h"
 #include "fiff/records.h"
@@ -31,16 +33,47 @@ std::string BandpassLine(double highPass, double lowPass) {
   return "bandpass filter(" + FormatFloat("0.000", highPass) + "..." + FormatFloat("0.000", lowPass) + "Hz)";
 }
 
+// The kinds of one value that the summary's sections read.
+bool ValueKind(int32_t tagKind) {
+  switch (tagKind) {
+    case kind::Nave:
+    case kind::LowPass:
+    case kind::HighPass:
+    case kind::AveSamples:
+    case kind::HpiGoodnessLimit:
+    case kind::HpiCoilNo:
+    case kind::BemSurfId:
+    case kind::BemNodeCount:
+    case kind::BemTriCount:
+    case kind::BemApprox:
+    case kind::BemCoordFrame:
+    case kind::BemSigma:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the summary may say beyond four times the file's bytes, and the room
+// kept for the line that says it stops.
+constexpr int64_t kSummaryAllowance = 64 * 1024;
+constexpr int64_t kStopLineRoom = 1024;
+
 class TSummary {
  public:
-  TSummary(TFiff& fiff, const TRecordingIndex& index) : FFiff(fiff), FIndex(index) {}
+  TSummary(TFiff& fiff, const TRecordingIndex& index, const std::function<void(const std::string&)>& addLine)
+      : FFiff(fiff), FIndex(index), FAddLine(addLine) {
+    const int64_t bytes = std::max<int64_t>(fiff.StreamSize(), 0);
+    FLeft = bytes > (std::numeric_limits<int64_t>::max() - kSummaryAllowance) / 4 ? std::numeric_limits<int64_t>::max()
+                                                                                  : 4 * bytes + kSummaryAllowance;
+  }
 
-  std::vector<std::string> Make() {
+  void Make() {
     const double kilobytes = static_cast<double>(FFiff.StreamSize()) / 1024.0;
     if (FFiff.OnDisk()) {
-      FLines.push_back(FFiff.ShownName() + " (" + FormatFloat("#,###,##0,0", kilobytes) + "KB) is loaded on FileStream.");
+      Line(FFiff.ShownName() + " (" + FormatFloat("#,###,##0,0", kilobytes) + "KB) is loaded on FileStream.");
     } else {
-      FLines.push_back(FFiff.ShownName() + " (" + FormatFloat("#,###,##0.0", kilobytes) + "kB) is loaded.");
+      Line(FFiff.ShownName() + " (" + FormatFloat("#,###,##0.0", kilobytes) + "kB) is loaded.");
     }
     AddGeneralSection();
     AddProjectionSection();
@@ -49,13 +82,29 @@ class TSummary {
     AddRawDataSection();
     AddAverageSection();
     AddBemSection();
-    return std::move(FLines);
   }
 
  private:
+  // Each line goes out as it is made. A damaged file can ask for lines far
+  // beyond its size (a thousand projections each repeating the names before
+  // it): the summary says no more than four times the file and an
+  // allowance, and says where it stops.
+  void Line(const std::string& text) {
+    if (FFull) return;
+    const auto size = static_cast<int64_t>(text.size()) + 1;
+    if (size + kStopLineRoom > FLeft) {
+      FFull = true;
+      FAddLine("(the summary stops here: the rest would say more than four times the file's " +
+               FormatFloat("#,##0", static_cast<double>(FFiff.StreamSize())) + " bytes)");
+      return;
+    }
+    FLeft -= size;
+    FAddLine(text);
+  }
+
   void Header(const char* text) {
-    FLines.push_back("");
-    FLines.push_back(text);
+    Line("");
+    Line(text);
   }
 
   // The measured date gets a section of its own where it lies; the age goes
@@ -70,25 +119,30 @@ class TSummary {
       tail += std::to_string(AgeInYears(measured_at, *born));
       age_done = true;
     };
-    for (int32_t i = 0; i < FFiff.TagCount(); ++i) {
+    for (int32_t i = 0; i < FFiff.TagCount() && !FFull; ++i) {
       switch (FFiff.Tag(i).Kind) {
         case kind::MeasDate:
           if (!FIndex.IsMeasurementDate(i)) break;
           Header("****** general information ******");
           FFiff.SeekData(i);
           measured = FFiff.SecondsDateText(&measured_at);
-          FLines.push_back("measured date = " + measured);
+          Line("measured date = " + measured);
           age_step();
           break;
         case kind::Experimenter: tail += " by " + FFiff.TagText(i); break;
         case kind::BirthDay:
+          if (!FFiff.TagHolds(i, 4)) break;
           tail += " ";
           FFiff.SeekData(i);
           birth = FFiff.JulianDateText(&born);
           age_step();
           break;
-        case kind::Sex: tail += FFiff.TagInt(i) == subject::Male ? "M" : "F"; break;
-        case kind::Hand: tail += FFiff.TagInt(i) == subject::RightHanded ? "(R)" : "(L)"; break;
+        case kind::Sex:
+          if (const auto sex = FFiff.TagInt(i)) tail += *sex == subject::Male ? "M" : "F";
+          break;
+        case kind::Hand:
+          if (const auto hand = FFiff.TagInt(i)) tail += *hand == subject::RightHanded ? "(R)" : "(L)";
+          break;
         default: break;
       }
     }
@@ -96,7 +150,7 @@ class TSummary {
     const std::string first = Text(s.FirstName);
     if (first.empty()) return;
     const std::string middle = Text(s.MiddleName);
-    FLines.push_back(first + " " + (middle.empty() ? "" : middle + " ") + Text(s.LastName) + tail);
+    Line(first + " " + (middle.empty() ? "" : middle + " ") + Text(s.LastName) + tail);
   }
 
   std::string Text(int32_t tag) { return tag == kNoTag ? std::string() : FFiff.TagText(tag); }
@@ -108,6 +162,7 @@ class TSummary {
     int32_t name_tag = kNoTag;
     std::string name;
     for (const TProjection& p : FIndex.Projections()) {
+      if (FFull) return;
       if (!p.AfterNameList) continue;
       if (header_pending) {
         Header("****** SSP informatin ******");
@@ -118,7 +173,7 @@ class TSummary {
         name = Text(name_tag);
       }
       name += " [" + std::to_string(p.Values) + "x1]";
-      FLines.push_back(name);
+      Line(name);
     }
   }
 
@@ -137,13 +192,13 @@ class TSummary {
                              Count(",extra=", extra) + Count(",\?\?\?=", other);
     if (text.empty()) return;
     Header("****** digitized points informatin ******");
-    FLines.push_back(text);
+    Line(text);
   }
 
   void AddChannelSection() {
     int nm122 = 0, pla = 0, mag = 0, sti = 0, eeg = 0, dip = 0, gof = 0, other = 0;
     for (const int32_t r : FIndex.Channels().Counted) {
-      const TChannelInfo& channel = FIndex.Channels().Records[static_cast<size_t>(r)].Info;
+      const TChannelInfo channel = FIndex.Channels().Info(FFiff, static_cast<size_t>(r));
       const bool meg = channel.Kind == chkind::Meg;
       if (meg && channel.CoilType == coil::Nm122) ++nm122;
       else if (channel.IsPlanarGradiometer()) ++pla;
@@ -163,9 +218,9 @@ class TSummary {
     text += Count(",gof=", gof) + Count(",\?\?\?=", other);
     if (text.empty()) return;
     Header("****** channel informatin ******");
-    FLines.push_back(text);
+    Line(text);
     const std::string bad = BadPositions();
-    FLines.push_back(bad.empty() ? "no bad channel" : "bad channel: " + bad);
+    Line(bad.empty() ? "no bad channel" : "bad channel: " + bad);
   }
 
   // Each bad-channel tag fills the table from its first slot; an entry that
@@ -206,9 +261,9 @@ class TSummary {
     }
     if (samples == 0) return;
     Header("****** raw data ******");
-    FLines.push_back(BandpassLine(raw.HighPass, raw.LowPass));
-    FLines.push_back("Total " + FormatFloat("0.0", static_cast<double>(samples) / data_freq) + " sec");
-    if (raw.LastSkipTag != kNoTag) FLines.push_back("data skip is " + Unsigned(FFiff.TagInt(raw.LastSkipTag)));
+    Line(BandpassLine(raw.HighPass, raw.LowPass));
+    Line("Total " + FormatFloat("0.0", static_cast<double>(samples) / data_freq) + " sec");
+    if (raw.LastSkipTag != kNoTag) Line("data skip is " + Unsigned(FFiff.TagInt(raw.LastSkipTag).value()));
   }
 
   // One line per average, at its first channel after a number of averages
@@ -220,19 +275,22 @@ class TSummary {
     std::array<float, kGoodnessSlots> goodness{};
     float limit = 1.0f;
     bool header_pending = true, band_pending = false;
-    for (int32_t i = 0; i < FFiff.TagCount(); ++i) {
-      switch (FFiff.Tag(i).Kind) {
+    for (int32_t i = 0; i < FFiff.TagCount() && !FFull; ++i) {
+      // A value tag cut short is taken as absent.
+      const int32_t tag_kind = FFiff.Tag(i).Kind;
+      if (ValueKind(tag_kind) && !FFiff.TagHolds(i, 4)) continue;
+      switch (tag_kind) {
         case kind::Comment: label = FFiff.TagText(i); break;
         case kind::Nave:
-          averages = FFiff.TagInt(i);
+          averages = FFiff.TagInt(i).value();
           channel_counter = 0;
           break;
         case kind::LowPass:
-          low_pass = FFiff.TagFloat(i);
+          low_pass = FFiff.TagFloat(i).value();
           band_pending = true;
           break;
-        case kind::HighPass: high_pass = FFiff.TagFloat(i); break;
-        case kind::AveSamples: response_samples = FFiff.TagInt(i); break;
+        case kind::HighPass: high_pass = FFiff.TagFloat(i).value(); break;
+        case kind::AveSamples: response_samples = FFiff.TagInt(i).value(); break;
         case kind::HpiGoodness: {
           // Values beyond the table are ignored.
           const int64_t n = std::min<int64_t>(FFiff.DataBytesInFile(i) / 4, kGoodnessSlots);
@@ -240,18 +298,18 @@ class TSummary {
           for (int64_t j = 0; j < n; ++j) goodness[static_cast<size_t>(j)] = static_cast<float>(FFiff.ReadFloat());
           break;
         }
-        case kind::HpiGoodnessLimit: limit = static_cast<float>(FFiff.TagFloat(i)); break;
+        case kind::HpiGoodnessLimit: limit = static_cast<float>(FFiff.TagFloat(i).value()); break;
         case kind::HpiCoilNo:
-          label = "HPI" + Unsigned(FFiff.TagInt(i));
+          label = "HPI" + Unsigned(FFiff.TagInt(i).value());
           channel_counter = 0;
           break;
         case kind::AveData:
           if (channel_counter++ > 0) break;
           if (header_pending) Header("****** averaged informatin ******");
           header_pending = false;
-          if (band_pending) FLines.push_back(BandpassLine(high_pass, low_pass));
+          if (band_pending) Line(BandpassLine(high_pass, low_pass));
           band_pending = false;
-          FLines.push_back(AverageLine(label, averages, FIndex.AverageTimingAt(i), response_samples, goodness, limit));
+          Line(AverageLine(label, averages, FIndex.AverageTimingAt(i), response_samples, goodness, limit));
           label.clear();
           break;
         default: break;
@@ -279,28 +337,26 @@ class TSummary {
 
   void AddBemSection() {
     std::string coordination;  // shown under every later surface header
-    for (int32_t i = 0; i < FFiff.TagCount(); ++i) {
-      switch (FFiff.Tag(i).Kind) {
+    for (int32_t i = 0; i < FFiff.TagCount() && !FFull; ++i) {
+      const int32_t tag_kind = FFiff.Tag(i).Kind;
+      // A value tag cut short is taken as absent.
+      const std::optional<int32_t> integer = ValueKind(tag_kind) ? FFiff.TagInt(i) : std::nullopt;
+      if (!integer) continue;
+      switch (tag_kind) {
         case kind::BemSurfId:
           Header("****** BEM model ******");
-          if (!coordination.empty()) FLines.push_back(coordination);
-          FFiff.SeekData(i);
-          FLines.push_back(FFiff.BemSurfaceText());
+          if (!coordination.empty()) Line(coordination);
+          Line(BemSurfaceName(*integer));
           break;
-        case kind::BemNodeCount: FLines.push_back("number of nodes = " + Unsigned(FFiff.TagInt(i))); break;
-        case kind::BemTriCount: FLines.push_back("number of triangle = " + Unsigned(FFiff.TagInt(i))); break;
-        case kind::BemApprox: {
-          const int32_t approx = FFiff.TagInt(i);
-          FLines.push_back(approx == bemapprox::Constant ? "constant potential approach"
-                           : approx == bemapprox::Linear ? "linear potential approach"
-                                                         : "??? approach");
+        case kind::BemNodeCount: Line("number of nodes = " + Unsigned(*integer)); break;
+        case kind::BemTriCount: Line("number of triangle = " + Unsigned(*integer)); break;
+        case kind::BemApprox:
+          Line(*integer == bemapprox::Constant ? "constant potential approach"
+               : *integer == bemapprox::Linear ? "linear potential approach"
+                                               : "??? approach");
           break;
-        }
-        case kind::BemCoordFrame:
-          FFiff.SeekData(i);
-          coordination = "coordination = " + FFiff.FrameText();
-          break;
-        case kind::BemSigma: FLines.push_back("conductivity = " + FormatFloat("0.0", FFiff.TagFloat(i))); break;
+        case kind::BemCoordFrame: coordination = "coordination = " + FrameName(*integer); break;
+        case kind::BemSigma: Line("conductivity = " + FormatFloat("0.0", FFiff.TagFloat(i).value())); break;
         default: break;
       }
     }
@@ -308,11 +364,15 @@ class TSummary {
 
   TFiff& FFiff;
   const TRecordingIndex& FIndex;
-  std::vector<std::string> FLines;
+  const std::function<void(const std::string&)>& FAddLine;
+  int64_t FLeft = 0;  // what may still be said
+  bool FFull = false;
 };
 
 }  // namespace
 
-std::vector<std::string> MakeSummary(TFiff& fiff, const TRecordingIndex& index) { return TSummary(fiff, index).Make(); }
+void MakeSummary(TFiff& fiff, const TRecordingIndex& index, const std::function<void(const std::string&)>& addLine) {
+  TSummary(fiff, index, addLine).Make();
+}
 
 }  // namespace quorvel

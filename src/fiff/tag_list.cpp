@@ -4,12 +4,14 @@
 // know; runs of tags that come by the hundred are folded into two lines.
 #include "fiff/tag_list.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fiff/codes.h"
 #include "fiff/tag_kinds.h"
+#include "platform/bounded_lines.h"
 #include "platform/format.h"
 
 namespace quorvel {
@@ -59,6 +61,9 @@ class TTagLister {
   void Run() {
     for (int32_t i = 0; i < FSource.TagCount(); ++i) {
       const TTagEntry& e = FSource.Tag(i);
+      const int64_t held = FSource.DataBytesInFile(i);
+      FBound.Earn(kTagHeaderBytes + held);
+      FValueEnd = FSource.DataPosition(i) + held;
       FSource.SeekData(i);
       std::string line = Prefix(e);
       if (const TFold* fold = FoldOf(e.Kind)) {
@@ -69,12 +74,23 @@ class TTagLister {
       // A line that the count line of a folded run will replace is not made.
       if (Replaced(i)) continue;
       AppendValue(i, e, line);
-      FOut.Write(line);
-      FOut.EndLine();
+      Say(line);
+      EndSay();
     }
   }
 
  private:
+  // A value of the tag as text; none where the tag does not hold its bytes.
+  using TValue = std::optional<std::string>;
+
+  // Every line goes out through the bound on what may be said.
+  void Say(std::string_view piece) {
+    const std::string part = FBound.Take(piece);
+    if (!part.empty()) FOut.Write(part);
+  }
+  void EndSay() {
+    if (FBound.TakeEnd()) FOut.EndLine();
+  }
   // Whether the tag adds a line: only the first channel-data tag after a
   // MaxFilter setting does. Keeps the counts a line depends on.
   bool Shows(const TTagEntry& e) {
@@ -101,101 +117,110 @@ class TTagLister {
   // Writes line when it has grown large: the rest of it follows.
   void Spill(std::string& line) {
     if (line.size() < kPieceBytes) return;
-    FOut.Write(line);
+    Say(line);
     line.clear();
   }
 
-  // Appends tag i's value part to line.
+  // Whether the tag holds n more bytes from the position on.
+  bool Holds(int64_t n) const { return FSource.Position() + n <= FValueEnd; }
+
+  // label, the value and after, where the tag holds the value.
+  static void Labelled(std::string& line, const char* label, const TValue& value, const char* after = "") {
+    if (value) line += label + *value + after;
+  }
+
+  // count values read one after another, joined by separator, as many as
+  // the tag holds.
+  std::string Values(int count, TValue (TTagLister::*read)(), const char* separator) {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+      const TValue value = (this->*read)();
+      if (!value) break;
+      text += (k == 0 ? "" : separator) + *value;
+    }
+    return text;
+  }
+
+  // Appends tag i's value part to line: a value the tag does not hold (a
+  // tag cut short) is left out, never read from the tag after it.
   void AppendValue(int32_t i, const TTagEntry& e, std::string& line) {
     switch (e.Kind) {
-      case kind::FileId: line += "FIFF ID = " + FSource.IdText(); break;
+      case kind::FileId: Labelled(line, "FIFF ID = ", Id()); break;
       case kind::DirPointer:
-      case kind::FreeList: line += kTab2 + std::string("[&") + HexText(FSource.ReadInt()) + "]"; break;
+      case kind::FreeList: Labelled(line, "\t\t[&", Hex(), "]"); break;
       case kind::Directory: line += "directory = " + std::to_string(e.Size / kDirectoryEntryBytes) + "..."; break;
-      case kind::BlockId: line += "Block ID = " + FSource.IdText(); break;
-      case kind::BlockStart: line += kTab2 + BlockText(i); break;
-      case kind::BlockEnd: line += kTab2 + BlockText(i); break;
+      case kind::BlockId: Labelled(line, "Block ID = ", Id()); break;
+      case kind::BlockStart: Labelled(line, kTab2, BlockText(i)); break;
+      case kind::BlockEnd: Labelled(line, kTab2, BlockText(i)); break;
       case kind::Nop: line += "NOP"; break;
-      case kind::ParentFileId: line += "parent file ID = " + FSource.IdText(); break;
-      case kind::ParentBlockId: line += "parent block ID = " + FSource.IdText(); break;
+      case kind::ParentFileId: Labelled(line, "parent file ID = ", Id()); break;
+      case kind::ParentBlockId: Labelled(line, "parent block ID = ", Id()); break;
       case kind::BlockText:
       case kind::Comment:
       case kind::MeasText: line += Text(e); break;
       case kind::DacqPars: line += "dacq pars = ..."; break;
       case kind::DacqStim: line += "dacq stim = " + Text(e); break;
-      case kind::NChan: line += "ch = " + Int(); break;
-      case kind::SFreq: line += "sfreq = " + S3(); break;
-      case kind::DataPack: line += "data pack = " + Int(); break;
+      case kind::NChan: Labelled(line, "ch = ", Int()); break;
+      case kind::SFreq: Labelled(line, "sfreq = ", S3()); break;
+      case kind::DataPack: Labelled(line, "data pack = ", Int()); break;
       case kind::MeasDate:
         if (FIndex.HoldsDate(i)) line += "meas = " + FSource.SecondsDateText();
         break;
-      case kind::Nave: line += "nave = " + Int(); break;
-      case kind::FirstSample: line += "First sample = " + Int(); break;
-      case kind::LastSample: line += "Last sample = " + Int(); break;
+      case kind::Nave: Labelled(line, "nave = ", Int()); break;
+      case kind::FirstSample: Labelled(line, "First sample = ", Int()); break;
+      case kind::LastSample: Labelled(line, "Last sample = ", Int()); break;
       case kind::AspectKind: line += "aspect kind = ..."; break;
       case kind::EventValues: Ints(i, line += "STI = "); break;
       case kind::Experimenter: line += "experimenter = " + Text(e); break;
       case kind::HpiSlopes: line += "HPI slope ..."; break;
-      case kind::LowPass: line += "low pass = " + S3() + " Hz"; break;
+      case kind::LowPass: Labelled(line, "low pass = ", S3(), " Hz"); break;
       case kind::BadChannels: BadPositions(i, line += "bad channel = "); break;
       case kind::CoordTrans:
         if (const TCoordTrans* t = Transformation(i)) {
           line += FrameName(t->From) + "->" + FrameName(t->To) + " matrix";
         }
         break;
-      case kind::HighPass: line += "high pass filter = " + S3() + " Hz"; break;
+      case kind::HighPass: Labelled(line, "high pass filter = ", S3(), " Hz"); break;
       case kind::HpiCorrCoeff: line += "HPI corr coef ..."; break;
       case kind::HpiCoilMoments: line += "HPI coil moment [matrix] = ..."; break;
       case kind::HpiGoodness: Percentages(i, line += "HPI G% = "); break;
       case kind::HpiFitAccept: line += "HPI fit aspect = ..."; break;
       case kind::HpiGoodnessLimit: Percentages(i, line += "HPI G% limitation = "); break;
-      case kind::HpiDistanceLimit: line += "HPI limitation distance = " + S3(); break;
+      case kind::HpiDistanceLimit: Labelled(line, "HPI limitation distance = ", S3()); break;
       case kind::HpiCoilsUsed: Ints(i, line += "used HPI = "); break;
       case kind::HpiDigOrder: Ints(i, line += "HPI order = "); break;
-      case kind::MaxFilterCoords: {
-        const std::string x = S1(), y = S1();
-        line += "MaxFilter = (" + x + "," + y + "," + S1() + ")";
-        break;
-      }
-      case kind::MaxFilterNumbers: {
-        const std::string a = Int(), b = Int();
-        line += "MaxFilter = " + a + " " + b + " " + Int();
-        break;
-      }
+      case kind::MaxFilterCoords: line += "MaxFilter = (" + Values(3, &TTagLister::S1, ",") + ")"; break;
+      case kind::MaxFilterNumbers: line += "MaxFilter = " + Values(3, &TTagLister::Int, " "); break;
       case kind::MaxFilterList: Ints(i, line += "MaxFilter = "); break;
       case kind::MaxFilterChData: line += "*** ChData " + std::to_string(e.Size) + "***"; break;
-      case kind::DataSkip: line += "data skip = " + Int(); break;
-      case kind::SubjectId: line += "subject ID = " + Int(); break;
+      case kind::DataSkip: Labelled(line, "data skip = ", Int()); break;
+      case kind::SubjectId: Labelled(line, "subject ID = ", Int()); break;
       case kind::FirstName: line += "first name = " + Text(e); break;
       case kind::MiddleName: line += "middle name = " + Text(e); break;
       case kind::LastName: line += "last name = " + Text(e); break;
-      case kind::BirthDay: line += "birth day = " + FSource.JulianDateText(); break;
-      case kind::Sex: line += "sex = " + Int(); break;
-      case kind::Hand: line += "hand = " + Int(); break;
-      case kind::Weight: line += "weight = " + S1() + "kg"; break;
-      case kind::Height: line += "height = " + S1() + "cm"; break;
-      case kind::ProjectId: line += "project ID = " + Int(); break;
+      case kind::BirthDay: Labelled(line, "birth day = ", JulianDate()); break;
+      case kind::Sex: Labelled(line, "sex = ", Int()); break;
+      case kind::Hand: Labelled(line, "hand = ", Int()); break;
+      case kind::Weight: Labelled(line, "weight = ", S1(), "kg"); break;
+      case kind::Height: Labelled(line, "height = ", S1(), "cm"); break;
+      case kind::ProjectId: Labelled(line, "project ID = ", Int()); break;
       case kind::ProjectName: line += "project name = " + Text(e); break;
       case kind::EventChannels: line += "event ch = ..."; break;
       case kind::EventList: line += "event list(" + std::to_string(e.Size) + ")..."; break;
       case kind::Path: line += "path = " + Text(e); break;
-      case kind::MriSourceFormat: line += "source format = " + FSource.MriSourceText(); break;
-      case kind::MriPixelEncoding: line += "pixel encoding = " + FSource.PixelEncodingText(); break;
-      case kind::MriDataOffset: line += "data offset = " + Int(); break;
-      case kind::MriPixelScale: line += "pixel scale = " + Millimetres(); break;
+      case kind::MriSourceFormat: Labelled(line, "source format = ", Coded(&TTagSource::MriSourceText)); break;
+      case kind::MriPixelEncoding: Labelled(line, "pixel encoding = ", Coded(&TTagSource::PixelEncodingText)); break;
+      case kind::MriDataOffset: Labelled(line, "data offset = ", Int()); break;
+      case kind::MriPixelScale: Labelled(line, "pixel scale = ", Millimetres()); break;
       case kind::MriPixelData: line += "MRI data ..."; break;
-      case kind::MriWidth: line += "MRI width = " + Int() + " pixel"; break;
-      case kind::MriWidthM: line += "MRI width = " + Millimetres(); break;
-      case kind::MriHeight: line += "MRI height = " + Int() + " pixel"; break;
-      case kind::MriHeightM: line += "MRI height = " + Millimetres(); break;
-      case kind::MriSceneAim: {
-        const std::string x = S1(), y = S1();
-        line += "MRI scene aim = " + x + " " + y + " " + S1();
-        break;
-      }
-      case kind::ProjKind: line += "projection = " + FSource.ProjectionKindText(); break;
-      case kind::ProjVectorNo: line += "vector = " + Int(); break;
-      case kind::ProjVectors: line += "SSP[" + MatrixDimensions(i) + "]"; break;
+      case kind::MriWidth: Labelled(line, "MRI width = ", Int(), " pixel"); break;
+      case kind::MriWidthM: Labelled(line, "MRI width = ", Millimetres()); break;
+      case kind::MriHeight: Labelled(line, "MRI height = ", Int(), " pixel"); break;
+      case kind::MriHeightM: Labelled(line, "MRI height = ", Millimetres()); break;
+      case kind::MriSceneAim: line += "MRI scene aim = " + Values(3, &TTagLister::S1, " "); break;
+      case kind::ProjKind: Labelled(line, "projection = ", Coded(&TTagSource::ProjectionKindText)); break;
+      case kind::ProjVectorNo: Labelled(line, "vector = ", Int()); break;
+      case kind::ProjVectors: Labelled(line, "SSP[", MatrixDimensions(i), "]"); break;
       case kind::ProjChNameList: line += "channel name list = ..."; break;
       default: break;  // a kind without a label: the header alone
     }
@@ -206,12 +231,12 @@ class TTagLister {
   void Fold(int32_t i, const TFold& fold, const std::string& prefix) {
     ++FRun;
     if (FRun == 1) {
-      FOut.Write(prefix + fold.Header);
-      FOut.EndLine();
+      Say(prefix + fold.Header);
+      EndSay();
     }
     if (Replaced(i)) return;
-    FOut.Write(prefix + "****** " + std::to_string(FRun) + fold.CountText);
-    FOut.EndLine();
+    Say(prefix + "****** " + std::to_string(FRun) + fold.CountText);
+    EndSay();
   }
 
   // The transformation of tag i; none for one whose record is not whole.
@@ -224,21 +249,26 @@ class TTagLister {
 
   // "[101 meas_info]", or "[101]" when the next tag's first integer is the
   // same block kind (the end of one block and the start of the next).
-  std::string BlockText(int32_t i) {
-    const int32_t block_kind = FSource.ReadInt();
-    bool same_as_next = false;
-    if (i + 1 < FSource.TagCount()) {
-      FSource.SeekData(i + 1);
-      same_as_next = FSource.ReadInt() == block_kind;
+  TValue BlockText(int32_t i) {
+    const std::optional<int32_t> block_kind = FSource.TagInt(i);
+    if (!block_kind) return {};
+    if (i + 1 < FSource.TagCount() && FSource.TagInt(i + 1) == block_kind) {
+      return "[" + std::to_string(*block_kind) + "]";
     }
-    if (same_as_next) return "[" + std::to_string(block_kind) + "]";
-    return "[" + std::to_string(block_kind) + " " + BlockKindText(block_kind) + "]";
+    return "[" + std::to_string(*block_kind) + " " + BlockKindText(*block_kind) + "]";
   }
 
-  std::string Int() { return std::to_string(FSource.ReadInt()); }
-  std::string S1() { return FormatFloat("0.0", FSource.ReadFloat()); }
-  std::string S3() { return FormatFloat("0.000", FSource.ReadFloat()); }
-  std::string Millimetres() { return FormatFloat("0.0", FSource.ReadFloat() * 1000) + "mm"; }
+  // Values read at the position, each only where the tag holds its bytes.
+  TValue Int() { return Holds(4) ? TValue(std::to_string(FSource.ReadInt())) : TValue(); }
+  TValue Hex() { return Holds(4) ? TValue(HexText(FSource.ReadInt())) : TValue(); }
+  TValue S1() { return Holds(4) ? TValue(FormatFloat("0.0", FSource.ReadFloat())) : TValue(); }
+  TValue S3() { return Holds(4) ? TValue(FormatFloat("0.000", FSource.ReadFloat())) : TValue(); }
+  TValue Millimetres() { return Holds(4) ? TValue(FormatFloat("0.0", FSource.ReadFloat() * 1000) + "mm") : TValue(); }
+  // An identifier: its words up to the seconds.
+  TValue Id() { return Holds(16) ? TValue(FSource.IdText()) : TValue(); }
+  TValue JulianDate() { return Holds(4) ? TValue(FSource.JulianDateText()) : TValue(); }
+  // A code of one integer, as its text.
+  TValue Coded(std::string (TTagSource::*text)()) { return Holds(4) ? TValue((FSource.*text)()) : TValue(); }
   std::string Text(const TTagEntry& e) { return FSource.ReadString(e.Size); }
 
   // Arrays list the 4-byte values the file holds of the tag's data, however
@@ -247,7 +277,7 @@ class TTagLister {
 
   void Ints(int32_t i, std::string& line) {
     for (int64_t n = ArrayValues(i); n > 0; --n) {
-      line += Int() + " ";
+      line += *Int() + " ";
       Spill(line);
     }
   }
@@ -269,16 +299,21 @@ class TTagLister {
     }
   }
 
-  // "306x1" from the first two integers of the matrix trailer.
-  std::string MatrixDimensions(int32_t i) {
-    FSource.SetPosition(FSource.DataPosition(i) + FSource.Tag(i).Size - fifftype::MatrixTrailerBytes);
-    const std::string first = Int();
-    return first + "x" + Int();
+  // "306x1" from the first two integers of the matrix trailer, where the
+  // tag holds its trailer.
+  TValue MatrixDimensions(int32_t i) {
+    const int32_t size = FSource.Tag(i).Size;
+    if (size < fifftype::MatrixTrailerBytes || !FSource.TagHolds(i, size)) return {};
+    FSource.SetPosition(FSource.DataPosition(i) + size - fifftype::MatrixTrailerBytes);
+    const TValue first = Int();
+    return *first + "x" + *Int();
   }
 
   TTagSource& FSource;
   const TRecordingIndex& FIndex;
   TListingOut& FOut;
+  TBoundedLines FBound;
+  int64_t FValueEnd = 0;  // the end of the bytes the current tag holds
   int64_t FRun = 0;      // tags of the current folded run; restarts at each block start
   int64_t FChData = -1;  // channel-data tags since the last MaxFilter setting
 };

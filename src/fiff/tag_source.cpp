@@ -70,11 +70,11 @@ void TTagSource::WalkTags(bool resync) {
   const int64_t size = Stream().Size();
   FTags.clear();
   FWarnings = FFileWarnings;
-  const auto warn = [this](TDamage kind, int64_t at, const std::string& what) {
-    FWarnings.Add(kind, ShownName(), at, what);
-  };
-  const auto stop = [this](int64_t at, const std::string& why) {
-    FWarnings.Add(TDamage::WalkStopped, ShownName(), at, "tags after byte " + std::to_string(at) + " are not read: " + why);
+  // A damaged file may say the same of a million tags: the name is made once,
+  // and each text only for the first place of its kind.
+  const std::string shown = ShownName();
+  const auto stop = [&](int64_t at, const std::string& why) {
+    FWarnings.Add(TDamage::WalkStopped, shown, at, "tags after byte " + std::to_string(at) + " are not read: " + why);
   };
   // A header believed: its type one that tags have, its data within the file.
   const auto plausible = [size](const TTagEntry& e) {
@@ -89,20 +89,23 @@ void TTagSource::WalkTags(bool resync) {
     }
     TTagEntry e = HeaderAt(position);
     if (e.Kind > kResyncKind) {
-      const std::string odd = "the kind " + std::to_string(e.Kind) + ", which no tag has";
-      const std::string here = "the tag header at byte " + std::to_string(position) + " has " + odd;
+      const auto odd = [&e] { return "the kind " + std::to_string(e.Kind) + ", which no tag has"; };
+      const auto here = [&] { return "the tag header at byte " + std::to_string(position) + " has " + odd(); };
       if (!resync) {
-        warn(TDamage::UnknownKindKept, position, here + ": its " + std::to_string(e.Size) + " bytes of data are not used");
+        FWarnings.Add(TDamage::UnknownKindKept, shown, position, [&] {
+          return here() + ": its " + std::to_string(e.Size) + " bytes of data are not used";
+        });
       } else {
         // Taken as the walk being a byte out of step, but only where a
         // believable header stands one byte further on.
         const TTagEntry shifted = size - position - 1 >= kTagHeaderBytes ? HeaderAt(position + 1) : TTagEntry{};
         if (size - position - 1 < kTagHeaderBytes || !plausible(shifted)) {
-          stop(position, "the tag header there has " + odd + ", and one byte further on there is no tag either");
+          stop(position, "the tag header there has " + odd() + ", and one byte further on there is no tag either");
           break;
         }
-        warn(TDamage::UnknownKindResynced, position,
-             here + ": the tags are read on one byte further, from byte " + std::to_string(position + 1));
+        FWarnings.Add(TDamage::UnknownKindResynced, shown, position, [&] {
+          return here() + ": the tags are read on one byte further, from byte " + std::to_string(position + 1);
+        });
         e = shifted;
       }
     }
@@ -201,12 +204,14 @@ std::string TTagSource::PixelEncodingText() { return PixelEncodingName(ReadInt()
 std::string TTagSource::MriSourceText() { return MriSourceName(ReadInt()); }
 std::string TTagSource::BemSurfaceText() { return BemSurfaceName(ReadInt()); }
 
-int32_t TTagSource::TagInt(int32_t i) {
+std::optional<int32_t> TTagSource::TagInt(int32_t i) {
+  if (!TagHolds(i, 4)) return std::nullopt;
   SeekData(i);
   return ReadInt();
 }
 
-double TTagSource::TagFloat(int32_t i) {
+std::optional<double> TTagSource::TagFloat(int32_t i) {
+  if (!TagHolds(i, 4)) return std::nullopt;
   SeekData(i);
   return ReadFloat();
 }

@@ -104,9 +104,15 @@ class TTagSource {
   std::string MriSourceText();
   std::string BemSurfaceText();
 
-  // Tag i's data read as one value or as its text (all Size bytes).
-  int32_t TagInt(int32_t i);
-  double TagFloat(int32_t i);
+  // Whether tag i holds n bytes of data: its size word gives them and the
+  // file reaches them.
+  bool TagHolds(int32_t i, int64_t n) const { return DataBytesInFile(i) >= n; }
+  // Tag i's data read as one 4-byte value, only where the tag holds it: a
+  // shorter tag gives none, never the bytes of the tag after it. Every
+  // value of a tag is read through these.
+  std::optional<int32_t> TagInt(int32_t i);
+  std::optional<double> TagFloat(int32_t i);
+  // Tag i's data as text (all Size bytes the file holds).
   std::string TagText(int32_t i);
 
  protected:

@@ -44,11 +44,10 @@ std::vector<std::string> SaveMriImages(TTagSource& fiff, const TRecordingIndex& 
                          ": its size of " + std::to_string(slice.Width) + " x " + std::to_string(slice.Height) +
                          (positive ? " pixels is too large for a BMP file" : " pixels is not positive"));
     }
-    // Pixels the file does not hold are not made up (the index says so).
+    // Pixels the slice's tag does not hold are not made up (the index says so).
     if (slice.CutShort) continue;
     if (claims != nullptr) claims->Claim(image, fiff.FileName());
-    // Pixel (row, column) is byte row x width + column of the slice's data,
-    // read on past the tag's own data where the tag is shorter.
+    // Pixel (row, column) is byte row x width + column of the slice's data.
     const int64_t data = fiff.DataPosition(slice.Tag);
     const int64_t row_length = slice.Width;
     WriteGreyBmp(sink, image, slice.Width, slice.Height, [&](int32_t row, int64_t first, size_t n, uint8_t* dst) {

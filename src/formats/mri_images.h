@@ -15,7 +15,8 @@ namespace quorvel {
 // in convert/output_names.h), each through
 // sink so that it appears only when complete; returns the images written. A
 // slice takes the width and height its index gives (the latest tags before
-// it, 1 x 1 when there are none), and pixels past the end of the file are 0.
+// it, 1 x 1 when there are none); a slice whose tag holds fewer bytes than
+// its pixels gives no image (the index's warnings say so).
 // A slice whose width or height is not positive, or too large for a BMP
 // file, throws TFormatError naming the file and the slice; the images before
 // it stay. With claims, each image is claimed for the file before it is

@@ -186,29 +186,26 @@ void TMatWriter::WriteText(const std::string& name, const std::string& text) {
 
 namespace {
 
-std::vector<std::string> CellTexts(const std::vector<std::string>& texts, TMatWriter::TCellText form) {
-  std::vector<std::string> cells = texts;
-  if (form == TMatWriter::TCellText::EightCharacters) {
-    for (std::string& cell : cells) cell = (cell + std::string(8, ' ')).substr(0, 8);
-  }
-  return cells;
+// The cell a text makes, one at a time: a million cells are never copied whole.
+std::string CellText(const std::string& text, TMatWriter::TCellText form) {
+  if (form == TMatWriter::TCellText::EightCharacters) return (text + std::string(8, ' ')).substr(0, 8);
+  return text;
 }
 
 }  // namespace
 
 uint64_t TMatWriter::TextCellsBytes(const std::string& name, const std::vector<std::string>& texts, TCellText form) {
   uint64_t cell_bytes = 0;
-  for (const std::string& cell : CellTexts(texts, form)) cell_bytes += TextElementBytes("", cell);
+  for (const std::string& text : texts) cell_bytes += TextElementBytes("", CellText(text, form));
   const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(std::min<size_t>(texts.size(), kMaxSizeWord))};
   return ElementBytes(TMatClass::Cell, dims, name, cell_bytes);
 }
 
 void TMatWriter::WriteTextCells(const std::string& name, const std::vector<std::string>& texts, TCellText form) {
   if (texts.size() > kMaxSizeWord) Refuse(name, "too many cells");
-  const std::vector<std::string> cells = CellTexts(texts, form);
-  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(cells.size())};
+  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(texts.size())};
   WriteElementStart(TMatClass::Cell, dims, name, TextCellsBytes(name, texts, form));
-  for (const std::string& cell : cells) WriteTextElement("", cell);
+  for (const std::string& text : texts) WriteTextElement("", CellText(text, form));
 }
 
 TMatFileScope::TMatFileScope(TMatWriter& writer, const std::string& path) : FScope(writer.Output(), path) {

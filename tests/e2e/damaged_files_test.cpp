@@ -410,8 +410,8 @@ const std::vector<TCase>& Cases() {
       {"MRI images far larger than the file",
        [](const std::string& f) { TFiffBuilder().Int(2010, 20000).Int(2012, 20000).Tag(2006, 1, {1, 2, 3, 4}).WriteTo(f + "/img.fif"); },
        {"images", "img.fif"}, 1,
-       {"0 images wre saved!", "warning: img.fif: 1 MRI slice (the first at byte 76) runs past the end of the file: "
-                               "399,999,996 pixels are missing, and no image is made of it"},
+       {"0 images wre saved!", "warning: img.fif: 1 MRI slice (the first at byte 76) holds fewer bytes than its "
+                               "pixels: 399,999,996 pixels are missing, and no image is made of it"},
        "img.fif"},
       {"an MRI slice cut short by the end of the file",
        [](const std::string& f) {
@@ -427,7 +427,11 @@ const std::vector<TCase>& Cases() {
        "back.mat"},
       {"a MAT element whose size points past the end",
        [](const std::string& f) { MatFile(f + "/past.mat", Le32({14, 1000, 6, 8})); },
-       {"mat", "past.mat"}, 0, {"This is Mat-file", "&00000080:.(1000)"}, "past.mat"},
+       {"mat", "past.mat"}, 1,
+       {"This is Mat-file\n&00000080:.(1000).. &00000470\n",
+        "warning: past.mat: the element at byte 128 declares 1000 bytes, of which the file holds 8: its line shows "
+        "only what it holds"},
+       "past.mat"},
 
       // --- the conversion from disk ---
       {"a large file whose last data buffer the end cuts short",

@@ -48,7 +48,7 @@ TFiffBuilder& Channel(TFiffBuilder& b, int32_t scan) {
 
 std::vector<int32_t> RecordScans(const TRecordingIndex& x, const TInts& records) {
   std::vector<int32_t> scans;
-  for (const int32_t r : records) scans.push_back(x.Channels().Records[static_cast<size_t>(r)].Info.ScanNo);
+  for (const int32_t r : records) scans.push_back(x.Channels().Records[static_cast<size_t>(r)].ScanNo);
   return scans;
 }
 

@@ -154,25 +154,30 @@ TEST(MriImagesTest, EverySliceTakesTheLatestSizeAndIsSavedInTheFilesFolder) {
   EXPECT_EQ(ListFolder(dir.Path()), "image001.bmp image002.bmp image003.bmp t1.fif");
 }
 
-// A slice shorter than its width and height reads on into the bytes after its
-// tag; one whose pixels run past the end of the file gives no image, and the
-// index says so.
-TEST(MriImagesTest, ShortSlicesReadOnIntoTheFollowingBytesButNotPastTheEnd) {
+// A slice gives an image of its own bytes only: one whose tag is shorter
+// than its width and height gives none (the bytes after it are the next
+// tag's), nor does one whose pixels run past the end of the file, and the
+// index says so of each.
+TEST(MriImagesTest, SlicesShorterThanTheirPixelsGiveNoImage) {
   TTempDir dir;
   TFiffBuilder b;
   b.Int(kind::MriWidth, 4).Int(kind::MriHeight, 2);
-  b.Tag(kind::MriPixelData, 1, Pixels({1, 2, 3, 4}));
-  b.Tag(kind::MriPixelData, 1, Pixels({5, 6, 7}));  // the file ends 5 bytes short
+  b.Tag(kind::MriPixelData, 1, Pixels({1, 2, 3, 4}));  // 4 of its 8 pixels
+  b.Tag(kind::MriPixelData, 1, Pixels({1, 2, 3, 4, 5, 6, 7, 8}));
+  b.RawTag(kind::MriPixelData, 1, 8, 0, Pixels({5, 6, 7}));  // the file ends 5 bytes short
   auto fiff = LoadBuilt(b, dir);
   TOutputFile sink;
   const std::vector<std::string> images = SaveImagesBeside(*fiff, dir, sink);
   ASSERT_EQ(images.size(), 1u);
-  // The first slice's second row is the next tag's kind word, 2006.
-  EXPECT_EQ(DecodeGreyBmp(images[0]).Rows, (std::vector<std::vector<uint8_t>>{{1, 2, 3, 4}, {0, 0, 0x07, 0xD6}}));
+  EXPECT_EQ(DecodeGreyBmp(images[0]).Rows, (std::vector<std::vector<uint8_t>>{{1, 2, 3, 4}, {5, 6, 7, 8}}));
   EXPECT_EQ(TRecordingIndex(*fiff).Warnings().Texts(),
-            std::vector<std::string>{dir.File("fixture.fif") +
-                                     ": 1 MRI slice (the first at byte 96) runs past the end of the file: 5 pixels are "
-                                     "missing, and no image is made of it"});
+            (std::vector<std::string>{
+                dir.File("fixture.fif") + ": 1 MRI slice (the first at byte 76) holds fewer bytes than its pixels: "
+                                          "4 pixels are missing, and no image is made of it",
+                dir.File("fixture.fif") + ": 1 MRI slice (the first at byte 120) runs past the end of the file: 5 "
+                                          "pixels are missing, and no image is made of it",
+                dir.File("fixture.fif") + ": the last tag (kind 2006 at byte 120) ends 5 bytes early: only the "
+                                          "bytes the file holds are read"}));
 }
 
 TEST(MriImagesTest, ASliceOfImpossibleSizeIsRefusedNamingTheFileAndTheSlice) {

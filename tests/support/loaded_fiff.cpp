@@ -16,7 +16,11 @@ std::unique_ptr<TFiff> LoadBuilt(const TFiffBuilder& builder, const TTempDir& di
   return fiff;
 }
 
-std::vector<std::string> SummaryLines(TFiff& fiff) { return MakeSummary(fiff, TRecordingIndex(fiff)); }
+std::vector<std::string> SummaryLines(TFiff& fiff) {
+  std::vector<std::string> lines;
+  MakeSummary(fiff, TRecordingIndex(fiff), [&](const std::string& line) { lines.push_back(line); });
+  return lines;
+}
 
 std::vector<std::string> TagListLines(TFiff& fiff) {
   std::vector<std::string> lines;

@@ -48,9 +48,16 @@ TOutcome OnLoadedFiff(const std::string& path, Work&& work) {
   return work(fiff);
 }
 
-void ShowLines(TCommandOutput& output, const std::vector<std::string>& lines) {
+// The summary replaces what the log held; its lines go out as they are
+// made. Gives the bytes it said.
+int64_t ShowSummary(TCommandOutput& output, TFiff& fiff, const TRecordingIndex& index) {
   output.ClearLog();
-  for (const std::string& line : lines) output.AddLogLine(line);
+  int64_t said = 0;
+  MakeSummary(fiff, index, [&](const std::string& line) {
+    output.AddLogLine(line);
+    said += static_cast<int64_t>(line.size()) + 1;
+  });
+  return said;
 }
 
 }  // namespace
@@ -105,8 +112,10 @@ TOutcome TFileCommands::CompletedWithWarnings(std::vector<std::string> outputs, 
   return TOutcome::Completed(std::move(outputs), warnings);
 }
 
-TOutcome TFileCommands::ConvertTags(TTagSource& source, const TRecordingIndex& index, const TConversionPlan& plan) {
+TOutcome TFileCommands::ConvertTags(TTagSource& source, const TRecordingIndex& index, const TConversionPlan& plan,
+                                   int64_t said) {
   TConversion conversion(source, index, FWriter, FSettings, plan, &FOutput, &FClaims);
+  conversion.CountSaid(said);
   std::vector<std::string> outputs;
   try {
     outputs = conversion.Run();
@@ -124,8 +133,8 @@ TOutcome TFileCommands::ConvertTags(TTagSource& source, const TRecordingIndex& i
 
 TOutcome TFileCommands::ConvertLoaded(TFiff& fiff) {
   const TRecordingIndex index(fiff);
-  ShowLines(FOutput, MakeSummary(fiff, index));
-  return ConvertTags(fiff, index, TConversionPlan::Ordinary());
+  const int64_t said = ShowSummary(FOutput, fiff, index);
+  return ConvertTags(fiff, index, TConversionPlan::Ordinary(), said);
 }
 
 TOutcome TFileCommands::ConvertFiff(const std::string& path) {
@@ -209,7 +218,7 @@ TOutcome TFileCommands::Convert(const std::string& path) {
 TOutcome TFileCommands::Summarize(const std::string& path) {
   return OnLoadedFiff(path, [&](TFiff& fiff) {
     const TRecordingIndex index(fiff);
-    ShowLines(FOutput, MakeSummary(fiff, index));
+    ShowSummary(FOutput, fiff, index);
     return CompletedWithWarnings({}, index.Warnings());
   });
 }
@@ -242,8 +251,8 @@ TOutcome TFileCommands::ListTags(const std::string& path) {
 
 TOutcome TFileCommands::InspectMat(const std::string& path) {
   return RefusalsAsOutcomes([&] {
-    InspectMatFile(path, [this](const std::string& line) { FOutput.AddLogLine(line); });
-    return TOutcome::Completed();
+    const TWarnings warnings = InspectMatFile(path, [this](const std::string& line) { FOutput.AddLogLine(line); });
+    return CompletedWithWarnings({}, warnings);
   });
 }
 

@@ -119,7 +119,9 @@ class TFileCommands {
   TOutcome ConvertLoaded(TFiff& fiff);
   // The FIFF conversion of a file whose tags are read: by the plan, into
   // its outputs; the stale outputs of an earlier run beside them named.
-  TOutcome ConvertTags(TTagSource& source, const TRecordingIndex& index, const TConversionPlan& plan);
+  // said: the bytes already said of the file (its summary).
+  TOutcome ConvertTags(TTagSource& source, const TRecordingIndex& index, const TConversionPlan& plan,
+                       int64_t said = 0);
   // One MAT-file of input under name: claimed for this run, written by
   // write, committed, then savedLine in the log; gives the output's path.
   std::string WriteMatFile(const std::string& input, const std::string& name,
