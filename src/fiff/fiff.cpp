@@ -40,6 +40,10 @@ void TFiff::LoadFile(std::unique_ptr<TFileStream> file) {
   // Of a compressed file, what is said is said of its decompressed data.
   const std::string it = FFile->Decompressed() ? "its gzip data" : "it";
   if (FFile->Size() < kIdentifierTagBytes) {
+    if (!FFile->Decompressed() && FFile->Handle().ReportsNoSize()) {
+      Refuse(name, "not read as a FIFF file: it reports a size of 0 but holds bytes, as a pseudo-file (under /proc "
+                   "or /sys) does");
+    }
     Refuse(name, FFile->Decompressed() ? "not a FIFF file: its gzip data hold fewer than 20 bytes"
                                        : "not a FIFF file: it is shorter than 20 bytes");
   }

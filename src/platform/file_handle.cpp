@@ -68,6 +68,16 @@ void TFileHandle::ThrowChanged(int64_t end) const {
                  " bytes when it was opened and now ends there)");
 }
 
+bool TFileHandle::ReportsNoSize() const {
+  if (FSize != 0) return false;
+  uint8_t byte = 0;
+  ssize_t got = 0;
+  do {
+    got = pread(FFd, &byte, 1, 0);
+  } while (got < 0 && errno == EINTR);
+  return got == 1;
+}
+
 void TFileHandle::ReadExactly(int64_t pos, void* dst, size_t n) const {
   if (ReadAt(pos, dst, n) != n) {
     throw TIoError("cannot read " + ShownPath(FPath) + ": the file ends before byte " +

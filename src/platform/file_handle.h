@@ -31,6 +31,10 @@ class TFileHandle {
   // when the file no longer holds bytes it held when opened (it was cut or
   // replaced while it was read), so such bytes never read as zeros.
   size_t ReadAt(int64_t pos, void* dst, size_t n) const;
+  // Whether the file reports a size of 0 but gives bytes when read: a
+  // pseudo-file (as under /proc or /sys), whose content is made as it is
+  // read and has no size to believe.
+  bool ReportsNoSize() const;
   // Reads exactly n bytes at pos; a file that ends sooner throws TIoError.
   void ReadExactly(int64_t pos, void* dst, size_t n) const;
 

@@ -123,6 +123,10 @@ TEST(CommandLineTest, EachCommandNamesWhatItDidNotDoAndWhy) {
   const std::vector<Case> cases = {
       {{"dipoles", temp.File("sample.fif")}, temp.File("sample.fif") + ": not listed (not a dipole file: its size of"},
       {{"summary", temp.File("odd.bdip")}, temp.File("odd.bdip") + ": no summary (not a FIFF file: it does not begin"},
+      // A pseudo-file reports a size of 0 whatever it holds.
+      {{"summary", "/proc/self/status"},
+       "/proc/self/status: no summary (not read as a FIFF file: it reports a size of 0 but holds bytes, as a "
+       "pseudo-file (under /proc or /sys) does)"},
       {{"convert", temp.File("odd.bdip")}, temp.File("odd.bdip") + ": not converted (not a dipole file: its size of 200"},
       {{"convert", temp.File("other.mtg")},
        temp.File("other.mtg") + ": not recognised (not a montage file: it does not begin with \"MTG_\")"},
