@@ -1,22 +1,15 @@
-// A FIFF file loaded and summarised: the identifier check, the loading walk
-// and every section of the summary.
-#include "fiff/fiff.h"
-#include "fiff/recording_index.h"
-#include "fiff/summary.h"
+// A FIFF file summarised as the summary command does it: the identifier
+// check, the loading walk, every section of the summary and the warnings;
+// what it says must keep within four times the input and 1 MiB.
 #include "fuzz_support.h"
-#include "platform/error.h"
 
 using namespace quorvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TFuzzFolder folder;
   const std::string path = folder.Put("input.fif", data, size);
-  try {
-    TFiff fiff;
-    fiff.LoadFile(path);
-    MakeSummary(fiff, TRecordingIndex(fiff), [](const std::string&) {});
-  } catch (const TError&) {
-    // A file refused with a message is a right answer.
-  }
+  fuzz::TCountedConsole console;
+  const int64_t said = fuzz::RunAsCommandLine(path, [&](TFileCommands& c) { return c.Summarize(path); }, {}, console);
+  fuzz::CheckOutputBound(folder, "input.fif", size, said);
   return 0;
 }

@@ -1,20 +1,14 @@
-// A FIFF file listed tag by tag.
-#include "fiff/fiff.h"
-#include "fiff/recording_index.h"
-#include "fiff/tag_list.h"
+// A FIFF file listed tag by tag as the tags command does it; what it says
+// must keep within four times the input and 1 MiB.
 #include "fuzz_support.h"
-#include "platform/error.h"
 
 using namespace quorvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TFuzzFolder folder;
   const std::string path = folder.Put("input.fif", data, size);
-  try {
-    TFiff fiff;
-    fiff.LoadFile(path);
-    MakeTagList(fiff, TRecordingIndex(fiff), [](const std::string&) {});
-  } catch (const TError&) {
-  }
+  fuzz::TCountedConsole console;
+  const int64_t said = fuzz::RunAsCommandLine(path, [&](TFileCommands& c) { return c.ListTags(path); }, {}, console);
+  fuzz::CheckOutputBound(folder, "input.fif", size, said);
   return 0;
 }

@@ -1,16 +1,14 @@
-// A MAT-file inspected element by element.
+// A MAT-file inspected element by element as the mat command does it; what
+// it says must keep within four times the input and 1 MiB.
 #include "fuzz_support.h"
-#include "matfile/mat_inspector.h"
-#include "platform/error.h"
 
 using namespace quorvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TFuzzFolder folder;
   const std::string path = folder.Put("input.mat", data, size);
-  try {
-    InspectMatFile(path, [](const std::string&) {});
-  } catch (const TError&) {
-  }
+  fuzz::TCountedConsole console;
+  const int64_t said = fuzz::RunAsCommandLine(path, [&](TFileCommands& c) { return c.InspectMat(path); }, {}, console);
+  fuzz::CheckOutputBound(folder, "input.mat", size, said);
   return 0;
 }

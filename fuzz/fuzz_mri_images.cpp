@@ -1,15 +1,12 @@
-// The MRI slices of a FIFF file saved as BMP images: the images must keep
-// within four times the input and 1 MiB, no temporary file may stay, and
-// every image written must be a whole BMP file.
+// The MRI slices of a FIFF file saved as BMP images as the images command
+// does it: the images and what is said must keep within four times the
+// input and 1 MiB, no temporary file may stay, and every image written must
+// be a whole BMP file.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "fiff/fiff.h"
-#include "fiff/recording_index.h"
-#include "formats/mri_images.h"
 #include "fuzz_support.h"
-#include "platform/error.h"
 
 using namespace quorvel;
 
@@ -37,15 +34,10 @@ void CheckBmp(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TFuzzFolder folder;
   const std::string path = folder.Put("input.fif", data, size);
-  try {
-    TFiff fiff;
-    TOutputFile sink;
-    fiff.LoadFile(path);
-    SaveMriImages(fiff, TRecordingIndex(fiff), folder.Path() + "/", sink);
-  } catch (const TError&) {
-  }
+  fuzz::TCountedConsole console;
+  const int64_t said = fuzz::RunAsCommandLine(path, [&](TFileCommands& c) { return c.SaveImages(path); }, {}, console);
   // Sizes first: an image beyond the bound is never read.
-  fuzz::CheckOutputBound(folder, "input.fif", size);
+  fuzz::CheckOutputBound(folder, "input.fif", size, said);
   for (const std::string& output : folder.Outputs("input.fif")) {
     if (std::filesystem::path(output).filename().string().starts_with(".quorvel-")) {
       fuzz::Fail("temporary file left: " + output);

@@ -12,6 +12,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/core/cli_commands.h"
+#include "platform/error.h"
+
 namespace quorvel::fuzz {
 
 namespace {
@@ -187,9 +190,9 @@ std::string CheckMatFile(const std::string& path) {
   return TChecker(file).Run();
 }
 
-void CheckOutputBound(const TFuzzFolder& folder, const std::string& inputName, size_t inputSize) {
+void CheckOutputBound(const TFuzzFolder& folder, const std::string& inputName, size_t inputSize, int64_t said) {
   constexpr uintmax_t kAllowance = 1 << 20;
-  uintmax_t written = 0;
+  uintmax_t written = static_cast<uintmax_t>(said);
   for (const std::string& output : folder.Outputs(inputName)) {
     std::error_code error;
     const uintmax_t bytes = std::filesystem::file_size(output, error);
@@ -197,13 +200,13 @@ void CheckOutputBound(const TFuzzFolder& folder, const std::string& inputName, s
   }
   const uintmax_t bound = 4 * uintmax_t{inputSize} + kAllowance;
   if (written > bound) {
-    Fail("outputs of " + std::to_string(written) + " bytes for an input of " + std::to_string(inputSize) +
-         ", more than " + std::to_string(bound));
+    Fail("outputs and messages of " + std::to_string(written) + " bytes (" + std::to_string(said) +
+         " of them said) for an input of " + std::to_string(inputSize) + ", more than " + std::to_string(bound));
   }
 }
 
-void CheckOutputs(const TFuzzFolder& folder, const std::string& inputName, size_t inputSize) {
-  CheckOutputBound(folder, inputName, inputSize);
+void CheckOutputs(const TFuzzFolder& folder, const std::string& inputName, size_t inputSize, int64_t said) {
+  CheckOutputBound(folder, inputName, inputSize, said);
   for (const std::string& output : folder.Outputs(inputName)) {
     const std::string name = std::filesystem::path(output).filename();
     if (IsTemporary(name)) Fail("temporary file left: " + name);
@@ -212,6 +215,36 @@ void CheckOutputs(const TFuzzFolder& folder, const std::string& inputName, size_
       if (!why.empty()) Fail(name + ": " + why);
     }
   }
+}
+
+int64_t SaidOf(const TWarnings& warnings, const std::vector<std::string>& notes) {
+  // "quorvel: warning: " or "warning: ", the text and the line's end, on
+  // both streams.
+  constexpr int64_t kFrame = 2 * 20;
+  int64_t said = 0;
+  for (const TWarning& warning : warnings.All()) said += 2 * static_cast<int64_t>(WarningText(warning).size()) + kFrame;
+  for (const std::string& note : notes) said += 2 * static_cast<int64_t>(note.size()) + kFrame;
+  return said;
+}
+
+int64_t RunAsCommandLine(const std::string& path, const std::function<TOutcome(TFileCommands&)>& work,
+                         TSettings settings, TCountedConsole& console) {
+  TMatWriter writer;
+  settings.Inputs = {path};
+  TFileCommands commands(console, writer, settings);
+  TCommandLine line{{}, console.Out, console.Err};
+  // The command line turns every error into a message; here only ours may
+  // be one, anything else (a bad_alloc, an out_of_range) is a finding.
+  ForEachFile(line, {path}, [](const std::string&) { return std::string("not done"); }, [&](const std::string&) {
+    try {
+      return work(commands);
+    } catch (const TError&) {
+      throw;
+    } catch (const std::exception& e) {
+      Fail(std::string("an exception of no file's making: ") + e.what());
+    }
+  });
+  return console.Out.Count() + console.Err.Count();
 }
 
 void CheckNothingLeft(const TFuzzFolder& folder, const std::string& inputName) {

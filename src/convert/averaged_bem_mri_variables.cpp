@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/steps.h"
@@ -43,8 +44,8 @@ double SingleOf(uint32_t word) { return static_cast<double>(std::bit_cast<float>
 // Column k of a per-channel average: channel k's values scaled by its factor,
 // cut or completed with NaN to the average's rows.
 void WriteGivenChannel(const TStepInput& in, TMatArray& matrix, const TAverage& average, size_t k) {
-  const TAveragedChannel& channel = average.Given[k];
-  const int64_t n = std::min(channel.Held, average.Rows);
+  const TAveragedChannel& channel = in.Index.Averages().GivenOf(average)[k];
+  const int64_t n = std::min(channel.Held(in.Source), average.Rows);
   const double factor = in.Index.Channels().AverageFactor(static_cast<int64_t>(k) + 1, channel.Tag);
   TTagSource& source = in.Source;
   source.SeekData(channel.Tag);
@@ -69,21 +70,21 @@ void WriteMatrixChannels(const TStepInput& in, TMatArray& matrix, const TAverage
 
 // Which condition each "ave_" variable is, in their order: the comment of its
 // evoked block ("" without one) and its number of averages (NaN without one).
-void AddAverageLabels(const TStepInput& in, TVariables& variables) {
+void AddAverageLabels(const TStepInput& in, const TVariableSink& put) {
   const std::vector<TAverage>& averages = in.Index.Averages().List;
   if (averages.empty()) return;
-  std::vector<std::string> names;
-  for (const TAverage& average : averages) {
-    names.push_back(average.CommentTag == kNoTag ? std::string() : in.Source.TagText(average.CommentTag));
-  }
-  variables.push_back(CellVariable("AveNames", names));
-  variables.push_back(NumericVariable("AveCount", TMatClass::Double,
+  put(CellVariable("AveNames", averages.size(), [&in, &averages](size_t k) {
+    const int32_t comment = in.Index.CommentTagOf(averages[k]);
+    return comment == kNoTag ? std::string() : in.Source.TagText(comment);
+  }));
+  put(NumericVariable("AveCount", TMatClass::Double,
                                       {.Rows = 1, .Columns = static_cast<int32_t>(averages.size())},
                                       [&in, &averages](TMatArray& counts) {
                                         for (const TAverage& average : averages) {
-                                          counts.PutDouble(average.CountTag == kNoTag
+                                          const int32_t count = in.Index.CountTagOf(average);
+                                          counts.PutDouble(count == kNoTag
                                                                ? kNaN
-                                                               : static_cast<double>(in.Source.TagInt(average.CountTag).value()));
+                                                               : static_cast<double>(in.Source.TagInt(count).value()));
                                         }
                                       }));
 }
@@ -93,12 +94,13 @@ void WriteAverage(const TStepInput& in, const TAverage& average, TMatArray& matr
   if (average.Matrix) {
     WriteMatrixChannels(in, matrix, average);
   } else {
-    for (size_t k = 0; k < average.Given.size(); ++k) WriteGivenChannel(in, matrix, average, k);
+    for (size_t k = 0; k < static_cast<size_t>(average.GivenCount); ++k) WriteGivenChannel(in, matrix, average, k);
     // The channels that did not come are NaN columns.
-    const int64_t missing = (average.Channels - static_cast<int64_t>(average.Given.size())) * average.Rows;
+    const int64_t missing = (average.Channels - int64_t{average.GivenCount}) * average.Rows;
     for (int64_t v = 0; v < missing; ++v) matrix.PutDouble(kNaN);
   }
-  for (int64_t j = 0; j < average.Rows; ++j) matrix.PutDouble(average.Timing.At(j));
+  const TAverageTiming timing = in.Index.AverageTimingAt(average.TimingTag);
+  for (int64_t j = 0; j < average.Rows; ++j) matrix.PutDouble(timing.At(j));
 }
 
 // The variable of a BEM part: surface k of n > 1 (but the last) gets its
@@ -115,24 +117,22 @@ std::string BemName(const TBem& bem, const TBemPart& part) {
 
 }  // namespace
 
-TVariables AveragedResponses(const TStepInput& in) {
-  TVariables variables;
+void AveragedResponses(const TStepInput& in, const TVariableSink& put) {
+  int64_t number = 0;
   for (const TAverage& average : in.Index.Averages().List) {
-    variables.push_back(NumericVariable("ave_" + FormatFloat("0000", static_cast<double>(variables.size() + 1)),
+    put(NumericVariable("ave_" + FormatFloat("0000", static_cast<double>(++number)),
                                         TMatClass::Double,
                                         {.Rows = static_cast<int32_t>(average.Rows), .Columns = average.Channels + 1},
                                         [&in, &average](TMatArray& matrix) { WriteAverage(in, average, matrix); }));
   }
-  AddAverageLabels(in, variables);
-  return variables;
+  AddAverageLabels(in, put);
 }
 
 // Values in file order fill the columns one after another; the potential
 // matrix, far larger than the writer's buffer, leaves in buffer-sized blocks.
-TVariables BemModel(const TStepInput& in) {
-  TVariables variables;
+void BemModel(const TStepInput& in, const TVariableSink& put) {
   for (const TBemPart& part : in.Index.Bem().Parts) {
-    variables.push_back(NumericVariable(
+    put(NumericVariable(
         BemName(in.Index.Bem(), part), TMatClass::Double, {.Rows = part.Rows, .Columns = part.Columns},
         [&in, &part](TMatArray& matrix) {
           const int64_t values = int64_t{part.Rows} * part.Columns;
@@ -144,7 +144,6 @@ TVariables BemModel(const TStepInput& in) {
           }
         }));
   }
-  return variables;
 }
 
 // --- MRI volume ---
@@ -186,16 +185,15 @@ void WriteSlice(TTagSource& source, TMatArray& volume, std::vector<uint8_t>& ban
 
 }  // namespace
 
-TVariables MriVolume(const TStepInput& in) {
+void MriVolume(const TStepInput& in, const TVariableSink& put) {
   const TMri& mri = in.Index.Mri();
   // Slices larger than the tags that hold them would be made up of bytes the
   // slices do not have; slices of differing sizes cannot form one volume:
   // no MRI variable at all.
-  if (mri.Problem.Kind != TVolumeProblem::TKind::None || mri.SliceTransformations.empty() || !mri.SizesAgree) return {};
-  TVariables variables;
+  if (mri.Problem.Kind != TVolumeProblem::TKind::None || mri.SliceTransformations.empty() || !mri.SizesAgree) return;
   if (!mri.Slices.empty()) {
     // One page per MRI data tag.
-    variables.push_back(NumericVariable("Volume3D", TMatClass::UInt8,
+    put(NumericVariable("Volume3D", TMatClass::UInt8,
                                         {.Rows = mri.VolumeHeight,
                                          .Columns = mri.VolumeWidth,
                                          .Pages = static_cast<int32_t>(mri.Slices.size())},
@@ -207,17 +205,16 @@ TVariables MriVolume(const TStepInput& in) {
                                           }
                                         }));
   }
-  variables.push_back(NumericVariable(
+  put(NumericVariable(
       "slice2MR", TMatClass::Double,
       {.Rows = 3, .Columns = 8, .Pages = static_cast<int32_t>(mri.SliceTransformations.size())},
       [&in, &mri](TMatArray& slices) {
         for (const int32_t k : mri.SliceTransformations) {
           double elements[TCoordTrans::kValues];
-          in.Index.Transformations()[static_cast<size_t>(k)].Trans.ToMatrix(elements);
+          ReadCoordTrans(in.Source, in.Index.Transformations()[static_cast<size_t>(k)].Tag).ToMatrix(elements);
           for (const double value : elements) slices.PutDouble(value);
         }
       }));
-  return variables;
 }
 
 }  // namespace quorvel

@@ -78,8 +78,8 @@ namespace {
 
 // "12 x 306 values", "306 cells".
 std::string CountsOf(const TVariable& variable) {
-  if (variable.Class == TMatClass::Cell) return std::to_string(variable.Texts.size()) + " cells";
-  if (variable.Class == TMatClass::Char) return std::to_string(variable.Texts.front().size()) + " characters";
+  if (variable.Class == TMatClass::Cell) return std::to_string(variable.Cells) + " cells";
+  if (variable.Class == TMatClass::Char) return std::to_string(variable.Text.size()) + " characters";
   const TMatDims& d = variable.Dims;
   return std::to_string(d.Rows) + " x " + std::to_string(d.Columns) +
          (d.Pages > 0 ? " x " + std::to_string(d.Pages) : "") + " values";
@@ -87,38 +87,50 @@ std::string CountsOf(const TVariable& variable) {
 
 }  // namespace
 
+void TConversion::ForEachMeasurementVariable(const TStepInput& in, const std::function<void(TVariable)>& put) const {
+  for (const TVariableStep step : FPlan.Steps) StepOf(step).Make(in, put);
+}
+
 // No file of N bytes makes more than OutputBound(N) bytes of output, what is
 // said of it included, whatever its counts say: the outputs' sizes are known
 // before anything is written, and a file whose outputs would exceed the
 // bound is refused, naming the variable that takes the most and its counts.
-void TConversion::CheckOutputBound(const TVariables& measurement, const std::vector<TVariables>& raw) const {
+// The measurement variables are made one at a time to be sized (and made
+// again to be written), so sizing holds none of them. Gives whether any
+// variable would be written.
+bool TConversion::CheckOutputBound(const TStepInput& in, const std::vector<TVariables>& raw) const {
   constexpr uint64_t kHeaderBytes = 128;
   const uint64_t files = raw.size();
   uint64_t total = files * kHeaderBytes;
-  const TVariable* largest = nullptr;
-  uint64_t largest_bytes = 0;
+  bool any = false;
+  // What the refusal says of the variable that takes the most.
+  std::string largest_name, largest_counts;
+  uint64_t largest_bytes = 0, largest_once = 0;
   const auto add = [&](const TVariable& variable, uint64_t times) {
-    const uint64_t bytes = times * variable.Bytes();
-    total += bytes;
-    if (bytes > largest_bytes) {
-      largest = &variable;
-      largest_bytes = bytes;
+    any = true;
+    const uint64_t once = variable.Bytes();
+    total += times * once;
+    if (times * once > largest_bytes) {
+      largest_name = variable.Name;
+      largest_counts = CountsOf(variable);
+      largest_bytes = times * once;
+      largest_once = once;
     }
   };
-  for (const TVariable& variable : measurement) add(variable, files);
+  ForEachMeasurementVariable(in, [&](const TVariable& variable) { add(variable, files); });
   for (const TVariables& part : raw) {
     for (const TVariable& variable : part) add(variable, 1);
   }
   const int64_t input = FSource.StreamSize();
   const auto bound = static_cast<uint64_t>(OutputBound(input));
-  if (total + static_cast<uint64_t>(FSaid) <= bound || largest == nullptr) return;
-  const bool repeated = files > 1 && largest_bytes > largest->Bytes();
+  if (total + static_cast<uint64_t>(FSaid) <= bound || !any) return any;
+  const bool repeated = files > 1 && largest_bytes > largest_once;
   // Most of the bound is the MAT-files'; what is said of a file counts only
   // where the two together exceed it.
   const std::string with_said = total <= bound ? ", which with the " + Grouped(FSaid) + " bytes said of it are" : ",";
   throw TFormatError("cannot convert " + FIndex.ShownName() + ": its MAT-files would take " + Grouped(total) +
                      " bytes" + with_said + " more than four times its " + Grouped(static_cast<uint64_t>(input)) +
-                     " bytes and 1 MiB; most of them would be " + largest->Name + " of " + CountsOf(*largest) +
+                     " bytes and 1 MiB; most of them would be " + largest_name + " of " + largest_counts +
                      (repeated ? " in each of " + std::to_string(files) + " files" : "") +
                      ", more than the file holds");
 }
@@ -135,22 +147,9 @@ std::vector<std::string> TConversion::Run() {
   const bool numbered = FPlan.Naming == TNaming::AlwaysNumbered || FSource.StreamSize() > max_bytes;
   const std::vector<TRawPortion> portions = PlanRawPortions(in, max_bytes, numbered);
   std::vector<TVariables> raw;
-  bool no_variable = true;
-  for (const TRawPortion& portion : portions) {
-    raw.push_back(RawPortion(in, portion, FProgress));
-    no_variable = no_variable && raw.back().empty();
-  }
-  // The bound is checked after each step: a file refused for its size never
-  // holds the variables of the steps after the one that makes it too large
-  // (the names of a million channels, say).
-  TVariables measurement;
-  CheckOutputBound(measurement, raw);
-  for (const TVariableStep step : FPlan.Steps) {
-    for (TVariable& variable : StepOf(step).Make(in)) measurement.push_back(std::move(variable));
-    CheckOutputBound(measurement, raw);
-  }
-  no_variable = no_variable && measurement.empty();
-  RefuseNothingToConvert(FIndex, FPlan, no_variable);
+  for (const TRawPortion& portion : portions) raw.push_back(RawPortion(in, portion, FProgress));
+  const bool any_variable = CheckOutputBound(in, raw);
+  RefuseNothingToConvert(FIndex, FPlan, !any_variable);
 
   // The parts stand or fall together: a conversion that fails (or is
   // stopped) on a part removes those it wrote before, and its error names them.
@@ -161,7 +160,7 @@ std::vector<std::string> TConversion::Run() {
       const std::string path = OutputName(static_cast<int>(part) + 1, numbered);
       if (FClaims != nullptr) FClaims->Claim(path, FIndex.FileName());
       TMatFileScope file(FWriter, path);
-      for (const TVariable& variable : measurement) variable.Write(FWriter);
+      ForEachMeasurementVariable(in, [this](const TVariable& variable) { variable.Write(FWriter); });
       for (const TVariable& variable : raw[part]) variable.Write(FWriter);
       file.Commit();
       written.push_back(path);

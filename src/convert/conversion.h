@@ -5,6 +5,7 @@
 // output size. Everything it writes comes from the file's recording index;
 // the tag source is read only for the values themselves (samples, epochs,
 // matrices, pixels, texts).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,8 @@ class TConversion {
  private:
   std::string OutputName(int part, bool numbered) const;
   void CollectNotes();
-  void CheckOutputBound(const TVariables& measurement, const std::vector<TVariables>& raw) const;
+  void ForEachMeasurementVariable(const TStepInput& in, const std::function<void(TVariable)>& put) const;
+  bool CheckOutputBound(const TStepInput& in, const std::vector<TVariables>& raw) const;
 
   TTagSource& FSource;
   const TRecordingIndex& FIndex;

@@ -6,6 +6,7 @@
 // raw data.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "convert/conversion.h"
@@ -21,11 +22,17 @@ struct TStepInput {
   TTagSource& Source;
 };
 
+// Where a step hands its variables, one at a time and in order. A
+// conversion runs its steps once to size its outputs and again for each
+// output it writes, so that a file asking for a million variables (a date
+// or a projection in every tag) never holds them all at once.
+using TVariableSink = std::function<void(TVariable)>;
+
 struct TStep {
   TVariableStep Id;
   // Its variables, in the order it writes them; "..." where they are numbered.
   const char* Variables;
-  TVariables (*Make)(const TStepInput&);
+  void (*Make)(const TStepInput&, const TVariableSink&);
   // Whether the conversion from disk runs it (it takes the measurement
   // information and the raw data only).
   bool FromDisk;
@@ -36,17 +43,17 @@ const std::vector<TStep>& StepTable();
 const TStep& StepOf(TVariableStep id);
 
 // The measurement information.
-TVariables ChannelInformation(const TStepInput& in);
-TVariables ProjectionVectors(const TStepInput& in);
-TVariables DigitizedPoints(const TStepInput& in);
-TVariables Transformations(const TStepInput& in);
-TVariables ChannelNames(const TStepInput& in);
-TVariables ExamDate(const TStepInput& in);
-TVariables Examinee(const TStepInput& in);
+void ChannelInformation(const TStepInput& in, const TVariableSink& put);
+void ProjectionVectors(const TStepInput& in, const TVariableSink& put);
+void DigitizedPoints(const TStepInput& in, const TVariableSink& put);
+void Transformations(const TStepInput& in, const TVariableSink& put);
+void ChannelNames(const TStepInput& in, const TVariableSink& put);
+void ExamDate(const TStepInput& in, const TVariableSink& put);
+void Examinee(const TStepInput& in, const TVariableSink& put);
 // Averaged responses, BEM models and MRI volumes.
-TVariables AveragedResponses(const TStepInput& in);
-TVariables BemModel(const TStepInput& in);
-TVariables MriVolume(const TStepInput& in);
+void AveragedResponses(const TStepInput& in, const TVariableSink& put);
+void BemModel(const TStepInput& in, const TVariableSink& put);
+void MriVolume(const TStepInput& in, const TVariableSink& put);
 
 // One output file's part of the raw data: the data buffers First to End - 1
 // (indexes into TRawData::Buffers) and the samples per channel they hold.

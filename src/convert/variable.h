@@ -16,7 +16,11 @@ struct TVariable {
   std::string Name;
   TMatClass Class = TMatClass::Double;
   TMatDims Dims;                    // a numeric array's shape
-  std::vector<std::string> Texts;   // a char variable's text, or a cell array's cells
+  std::string Text;                 // a char variable's text
+  // A cell array's cells: how many, and the text of each, made when it is
+  // needed (a million channel names are never held at once).
+  size_t Cells = 0;
+  TMatWriter::TCellSource CellText;
   TMatWriter::TCellText CellForm = TMatWriter::TCellText::Whole;
   // Puts exactly Dims.Count() values into a numeric array.
   std::function<void(TMatArray&)> Values;
@@ -33,6 +37,9 @@ TVariable NumericVariable(std::string name, TMatClass cls, TMatDims dims, std::f
 TVariable TextVariable(std::string name, std::string text);
 // A cell array of one row of texts, whole or in eight characters each.
 TVariable CellVariable(std::string name, std::vector<std::string> cells,
+                       TMatWriter::TCellText form = TMatWriter::TCellText::Whole);
+// The same of cells texts, cell k's made by text when it is needed.
+TVariable CellVariable(std::string name, size_t cells, TMatWriter::TCellSource text,
                        TMatWriter::TCellText form = TMatWriter::TCellText::Whole);
 
 }  // namespace quorvel

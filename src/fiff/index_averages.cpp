@@ -19,6 +19,11 @@ bool RoomForTimeColumn(int64_t channels) { return channels + 1 <= std::numeric_l
 
 }  // namespace
 
+int64_t TAveragedChannel::Held(const TTagSource& source) const {
+  const int64_t bytes = source.DataBytesInFile(Tag);
+  return ShortForm ? (bytes >= 8 ? (bytes - 8) / 2 : 0) : bytes / 4;
+}
+
 double TAverageTiming::At(int64_t j) const {
   const auto s = static_cast<double>(j);
   if (LastSample > FirstSample) return (FirstSample + s) / SFreq * 1000;
@@ -30,7 +35,7 @@ void TRecordingIndex::TBuilder::SeeAverage(int32_t i) {
   if (fifftype::IsMatrix(e.Type)) {
     // Only the conditions of an evoked block; the HPI coil signals stored
     // in the same form elsewhere are not averages.
-    if (FWalk.EvokedOpen == 0) return;
+    if (FWalk.OpenEvoked.empty()) return;
     CloseSet(i);
     SeeMatrixEpoch(i);
     return;
@@ -38,21 +43,21 @@ void TRecordingIndex::TBuilder::SeeAverage(int32_t i) {
   TAverageState& state = FAverageState;
   const int32_t channels = AveragedChannelCount(i);
   if (state.PerChannelEnded || channels <= 0 || !RoomForTimeColumn(channels)) return;
-  const bool short_form = state.AveSamples == 0;
-  // The values the tag holds as far as the file reaches: 16-bit values after
-  // the offset and scale, or singles. A tag's values always fit a 32-bit count.
-  const int64_t bytes = FSource.DataBytesInFile(i);
-  const int64_t held = short_form ? (bytes >= 8 ? (bytes - 8) / 2 : 0) : bytes / 4;
+  const TAveragedChannel given{i, state.AveSamples == 0};
+  // A tag's values always fit a 32-bit count.
+  const int64_t held = given.Held(FSource);
+  std::vector<TAveragedChannel>& pool = FIndex.FAverages.Given;
   if (!state.SetOpen) {
     state.SetOpen = true;
     state.Set = TAverage{};
     state.Set.Channels = channels;
     state.Set.Rows = held;
+    state.Set.FirstGiven = static_cast<int32_t>(pool.size());
     PlaceAverage(state.Set);
   }
   AddMissingValues(state.Set.Rows - std::min(held, state.Set.Rows));
-  state.Set.Given.push_back({i, short_form, held});
-  if (static_cast<int64_t>(state.Set.Given.size()) == state.Set.Channels) CloseSet(i + 1);
+  pool.push_back(given);
+  if (++state.Set.GivenCount == state.Set.Channels) CloseSet(i + 1);
 }
 
 // The HPI results end the per-channel averages; matrix-form ones follow them
@@ -79,9 +84,9 @@ void TRecordingIndex::TBuilder::CloseSet(int32_t tag) {
   TAverageState& state = FAverageState;
   if (!state.SetOpen) return;
   state.SetOpen = false;
-  AddMissingValues((state.Set.Channels - static_cast<int64_t>(state.Set.Given.size())) * state.Set.Rows);
-  state.Set.Timing = FIndex.AverageTimingAt(tag);
-  FIndex.FAverages.List.push_back(std::move(state.Set));
+  AddMissingValues((state.Set.Channels - int64_t{state.Set.GivenCount}) * state.Set.Rows);
+  state.Set.TimingTag = tag;
+  FIndex.FAverages.List.push_back(state.Set);
 }
 
 // Counted without overflow: a count of channels and samples taken from a
@@ -127,19 +132,17 @@ void TRecordingIndex::TBuilder::SeeMatrixEpoch(int32_t i) {
   average.Matrix = true;
   average.Channels = found.Channels;
   average.Rows = found.Samples;
-  average.Timing = FIndex.AverageTimingAt(i);
+  average.TimingTag = i;
   average.MatrixTag = i;
   PlaceAverage(average);
-  averages.List.push_back(std::move(average));
+  averages.List.push_back(average);
 }
 
-void TRecordingIndex::TBuilder::FinishAverages() {
-  for (TAverage& average : FIndex.FAverages.List) {
-    if (average.EvokedBlock >= 0) {
-      average.CommentTag = FWalk.BlockTags[static_cast<size_t>(average.EvokedBlock)].Comment;
-    }
-    if (average.AspectBlock >= 0) average.CountTag = FWalk.BlockTags[static_cast<size_t>(average.AspectBlock)].Nave;
-  }
+void TRecordingIndex::TBuilder::ReserveAverages() {
+  size_t tags = 0;
+  for (int32_t i = 0; i < FSource.TagCount(); ++i) tags += FSource.Tag(i).Kind == kind::AveData ? 1 : 0;
+  FIndex.FAverages.List.reserve(tags);
+  FIndex.FAverages.Given.reserve(tags);
 }
 
 }  // namespace quorvel

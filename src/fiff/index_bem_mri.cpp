@@ -68,7 +68,7 @@ void TRecordingIndex::TBuilder::FinishMri() {
   TMri& mri = FIndex.FMri;
   const std::vector<TTransformation>& transformations = FIndex.FTransformations;
   for (size_t k = 0; k < transformations.size(); ++k) {
-    const TCoordTrans& t = transformations[k].Trans;
+    const TTransformation& t = transformations[k];
     if (t.From == frame::MriSlice && t.To == frame::Mri) mri.SliceTransformations.push_back(static_cast<int32_t>(k));
   }
   if (mri.Slices.empty()) return;

@@ -25,8 +25,6 @@ class TRecordingIndex::TBuilder {
  private:
   // Per block: the tags directly in it that other content refers to.
   struct TBlockTags {
-    int32_t Comment = kNoTag;   // its first comment
-    int32_t Nave = kNoTag;      // its first number of averages
     int32_t RefRole = 0;        // a file reference's role
     int32_t RefName = kNoTag;   // a file reference's name
     int32_t Surface = 0;        // a BEM surface's number, from 1
@@ -34,11 +32,12 @@ class TRecordingIndex::TBuilder {
 
   // --- the walk and its blocks (index_walk.cpp) ---
   void See(int32_t i);
-  void NoteInBlock(int32_t i, TBlockTags& block);
+  void NoteInBlock(int32_t i, int32_t b);
   // Whether a tag here describes the recording: at top level or directly in
   // a block of the measurement, its information, its data or its averages.
   bool DescribesRecording() const;
-  // The innermost open block of a kind; -1 when none is open.
+  // The innermost open block of a kind that averages and BEM parts lie in
+  // (evoked, aspect, BEM surface); -1 when none is open.
   int32_t InnermostOpen(int32_t blockKind) const;
   bool InBlockOfKind(int32_t blockKind) const;
   void OpenBlock(int32_t i);
@@ -80,7 +79,10 @@ class TRecordingIndex::TBuilder {
   void AddMissingValues(int64_t values);
   int32_t AveragedChannelCount(int32_t i) const;
   void PlaceAverage(TAverage& average) const;
-  void FinishAverages();
+  // The channels given to averages, and the averages, room made for as many
+  // as the file has averaged-data tags: a million averages take no more
+  // room than they need.
+  void ReserveAverages();
 
   // --- BEM model and MRI slices (index_bem_mri.cpp) ---
   void SeeBemPart(int32_t i);
@@ -102,7 +104,9 @@ class TRecordingIndex::TBuilder {
   struct TWalkState {
     std::vector<int32_t> Open;  // the open blocks, innermost last
     std::vector<TBlockTags> BlockTags;
-    int EvokedOpen = 0;
+    // The open blocks of the kinds averages and BEM parts lie in, innermost
+    // last: found at once, however deep the blocks nest.
+    std::vector<int32_t> OpenEvoked, OpenAspect, OpenBemSurf;
   } FWalk;
 
   struct TChannelState {

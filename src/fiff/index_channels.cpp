@@ -106,7 +106,8 @@ void TRecordingIndex::TBuilder::SeePoint(int32_t i) {
 
 void TRecordingIndex::TBuilder::SeeTransformation(int32_t i) {
   if (WholeRecord(i, TCoordTrans::kBytes, "coordinate transformation")) {
-    FIndex.FTransformations.push_back({i, ReadCoordTrans(FSource, i)});
+    const TCoordTrans t = ReadCoordTrans(FSource, i);
+    FIndex.FTransformations.push_back({i, t.From, t.To});
   }
 }
 

@@ -2,7 +2,7 @@
 // bad channels a name list gives, and the file the recording continues in.
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
+#include <numeric>
 #include <utility>
 
 #include "fiff/codes.h"
@@ -65,27 +65,25 @@ void TRecordingIndex::TBuilder::FinishBadNames() {
     const std::string list = FSource.TagText(i);
     for (size_t from = 0; from <= list.size();) {
       const size_t colon = std::min(list.find(':', from), list.size());
-      if (colon > from) bad.Names.push_back(list.substr(from, colon - from));
+      if (colon > from) bad.AddName(std::string_view(list).substr(from, colon - from));
       from = colon + 1;
     }
   }
-  if (bad.Names.empty()) return;
-  // The channels taken by name, each name's in the order taken: each bad
-  // name is looked up, not compared with every channel.
+  if (bad.NameCount() == 0) return;
+  // The names sorted, each once, and each channel taken looked up among
+  // them: never every name compared with every channel.
+  std::vector<uint32_t> names(bad.NameCount());
+  std::iota(names.begin(), names.end(), 0u);
+  const auto name = [&bad](uint32_t k) { return bad.Name(k); };
+  std::sort(names.begin(), names.end(), [&](uint32_t a, uint32_t b) { return name(a) < name(b); });
+  names.erase(std::unique(names.begin(), names.end(), [&](uint32_t a, uint32_t b) { return name(a) == name(b); }),
+              names.end());
   const TChannels& channels = FIndex.FChannels;
-  std::vector<std::pair<std::string, int32_t>> by_name;
-  by_name.reserve(channels.Taken.size());
   for (size_t k = 0; k < channels.Taken.size(); ++k) {
-    by_name.emplace_back(channels.Info(FSource, static_cast<size_t>(channels.Taken[k])).FullName,
-                         static_cast<int32_t>(k) + 1);
-  }
-  std::sort(by_name.begin(), by_name.end());
-  // A name given twice marks its channels once.
-  std::unordered_set<std::string_view> done;
-  for (const std::string& name : bad.Names) {
-    if (!done.insert(name).second) continue;
-    const auto first = std::lower_bound(by_name.begin(), by_name.end(), std::make_pair(name, int32_t{0}));
-    for (auto k = first; k != by_name.end() && k->first == name; ++k) bad.NamePositions.push_back(k->second);
+    const std::string full = channels.Info(FSource, static_cast<size_t>(channels.Taken[k])).FullName;
+    const auto found = std::lower_bound(names.begin(), names.end(), full,
+                                        [&](uint32_t a, const std::string& b) { return name(a) < b; });
+    if (found != names.end() && name(*found) == full) bad.NamePositions.push_back(static_cast<int32_t>(k) + 1);
   }
 }
 

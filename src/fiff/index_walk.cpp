@@ -2,6 +2,7 @@
 // whose rules it feeds; the blocks are followed as they open and close; what a
 // later tag decides is settled when the walk ends.
 #include <algorithm>
+#include <type_traits>
 
 #include "fiff/index_builder.h"
 #include "fiff/tag_kinds.h"
@@ -62,6 +63,14 @@ bool TRecordingIndex::HoldsDate(int32_t tag) const {
   return std::binary_search(FDateTags.begin(), FDateTags.end(), tag);
 }
 
+int32_t TRecordingIndex::CommentTagOf(const TAverage& average) const {
+  return average.EvokedBlock < 0 ? kNoTag : FBlocks[static_cast<size_t>(average.EvokedBlock)].Comment;
+}
+
+int32_t TRecordingIndex::CountTagOf(const TAverage& average) const {
+  return average.AspectBlock < 0 ? kNoTag : FBlocks[static_cast<size_t>(average.AspectBlock)].Nave;
+}
+
 TAverageTiming TRecordingIndex::AverageTimingAt(int32_t tag) const {
   TAverageTiming t;
   t.FirstSample = FFirstSamples.At(tag).value_or(0);
@@ -76,6 +85,7 @@ void TRecordingIndex::TBuilder::Run() {
   FIndex.FFileSize = FSource.StreamSize();
   FIndex.FWarnings = FSource.Warnings();
   FIndex.FBlockOfTag.reserve(static_cast<size_t>(FSource.TagCount()));
+  ReserveAverages();
   for (int32_t i = 0; i < FSource.TagCount(); ++i) See(i);
   // A per-channel average still open ends with the file.
   CloseSet(FSource.TagCount());
@@ -86,7 +96,6 @@ void TRecordingIndex::TBuilder::Run() {
   CheckBuffers();        // the buffers' channels, type and width
   FinishRaw();           // the calibration, one factor per channel of the buffers
   FinishFactors();       // the factors of averaged data, by scan number
-  FinishAverages();      // the comments and counts of the blocks the averages lie in
   FinishMri();           // the volume: the slice transformations, the slices' bytes
   FindCutSlices();       // the images: each slice's own width and height
   FinishSkips();         // the samples a skip stands for: the buffers' channels and width
@@ -99,7 +108,7 @@ void TRecordingIndex::TBuilder::See(int32_t i) {
   const TTagEntry& e = FSource.Tag(i);
   FIndex.FBlockOfTag.push_back(FWalk.Open.empty() ? -1 : FWalk.Open.back());
   if (!HoldsItsValue(i)) return;
-  if (!FWalk.Open.empty()) NoteInBlock(i, FWalk.BlockTags[static_cast<size_t>(FWalk.Open.back())]);
+  if (!FWalk.Open.empty()) NoteInBlock(i, FWalk.Open.back());
   TRawData& raw = FIndex.FRaw;
   TSubject& subject = FIndex.FSubject;
   switch (e.Kind) {
@@ -154,7 +163,9 @@ void TRecordingIndex::TBuilder::See(int32_t i) {
   }
 }
 
-void TRecordingIndex::TBuilder::NoteInBlock(int32_t i, TBlockTags& block) {
+void TRecordingIndex::TBuilder::NoteInBlock(int32_t i, int32_t b) {
+  TBlock& block = FIndex.FBlocks[static_cast<size_t>(b)];
+  TBlockTags& tags = FWalk.BlockTags[static_cast<size_t>(b)];
   switch (FSource.Tag(i).Kind) {
     case kind::Comment:
       if (block.Comment == kNoTag) block.Comment = i;
@@ -162,8 +173,8 @@ void TRecordingIndex::TBuilder::NoteInBlock(int32_t i, TBlockTags& block) {
     case kind::Nave:
       if (block.Nave == kNoTag) block.Nave = i;
       break;
-    case kind::RefRole: block.RefRole = FSource.TagInt(i).value(); break;
-    case kind::RefFileName: block.RefName = i; break;
+    case kind::RefRole: tags.RefRole = FSource.TagInt(i).value(); break;
+    case kind::RefFileName: tags.RefName = i; break;
     default: break;
   }
 }
@@ -183,11 +194,24 @@ bool TRecordingIndex::TBuilder::DescribesRecording() const {
   }
 }
 
+namespace {
+
+// The stack of open blocks a block of a kind goes on, if any.
+template <typename TWalk>
+auto* OpenOfKind(TWalk& walk, int32_t blockKind) {
+  using TStack = std::remove_reference_t<decltype((walk.OpenEvoked))>;
+  TStack* stack = nullptr;
+  if (blockKind == block::Evoked) stack = &walk.OpenEvoked;
+  if (blockKind == block::Aspect) stack = &walk.OpenAspect;
+  if (blockKind == block::BemSurf) stack = &walk.OpenBemSurf;
+  return stack;
+}
+
+}  // namespace
+
 int32_t TRecordingIndex::TBuilder::InnermostOpen(int32_t blockKind) const {
-  for (auto open = FWalk.Open.rbegin(); open != FWalk.Open.rend(); ++open) {
-    if (FIndex.FBlocks[static_cast<size_t>(*open)].Kind == blockKind) return *open;
-  }
-  return -1;
+  const auto* open = OpenOfKind(FWalk, blockKind);
+  return open == nullptr || open->empty() ? -1 : open->back();
 }
 
 bool TRecordingIndex::TBuilder::InBlockOfKind(int32_t blockKind) const {
@@ -200,7 +224,7 @@ void TRecordingIndex::TBuilder::OpenBlock(int32_t i) {
   FWalk.BlockTags.emplace_back();
   if (blocks.back().Kind == block::BemSurf) FWalk.BlockTags.back().Surface = ++FIndex.FBem.SurfaceCount;
   FWalk.Open.push_back(static_cast<int32_t>(blocks.size()) - 1);
-  if (blocks.back().Kind == block::Evoked) ++FWalk.EvokedOpen;
+  if (auto* open = OpenOfKind(FWalk, blocks.back().Kind)) open->push_back(FWalk.Open.back());
 }
 
 // A block end closes the innermost open block when it names that block's
@@ -223,7 +247,7 @@ void TRecordingIndex::TBuilder::CloseBlock(int32_t i) {
   }
   TBlock& closed = FIndex.FBlocks[static_cast<size_t>(FWalk.Open.back())];
   closed.EndTag = i;
-  if (closed.Kind == block::Evoked) --FWalk.EvokedOpen;
+  if (auto* open = OpenOfKind(FWalk, closed.Kind)) open->pop_back();
   FWalk.Open.pop_back();
 }
 

@@ -55,6 +55,10 @@ class TRecordingIndex {
   const std::vector<TTransformation>& Transformations() const { return FTransformations; }
   const std::vector<TProjection>& Projections() const { return FProjections; }
   const TAverages& Averages() const { return FAverages; }
+  // The comment (a condition's name) and the number of averages of an
+  // average's evoked block and aspect; kNoTag where there is none.
+  int32_t CommentTagOf(const TAverage& average) const;
+  int32_t CountTagOf(const TAverage& average) const;
   const TBem& Bem() const { return FBem; }
   const TMri& Mri() const { return FMri; }
   const TSubject& Subject() const { return FSubject; }

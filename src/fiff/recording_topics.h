@@ -5,7 +5,9 @@
 // summary, the tag listing, the conversion and the images read them.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,9 @@ struct TBlock {
   int32_t StartTag = kNoTag;
   int32_t EndTag = kNoTag;  // none when the file ends first
   int32_t Parent = -1;      // the block it lies in; -1 at top level
+  // The tags directly in it that the averages in it refer to.
+  int32_t Comment = kNoTag;  // its first comment
+  int32_t Nave = kNoTag;     // its first number of averages
 };
 
 // Values of one tag kind that hold from their tag on, until the next tag of
@@ -173,9 +178,13 @@ struct TPointRecord {
   TDigitizedPoint Point;
 };
 
+// A whole coordinate transformation: its tag and frames; its values are read
+// from the tag when they are written (ReadCoordTrans), so a file of a
+// million transformations costs a few bytes each here.
 struct TTransformation {
   int32_t Tag = kNoTag;
-  TCoordTrans Trans;
+  int32_t From = 0;  // frame::
+  int32_t To = 0;
 };
 
 // --- averages ---
@@ -195,25 +204,29 @@ struct TAverageTiming {
 struct TAveragedChannel {
   int32_t Tag = kNoTag;
   bool ShortForm = false;  // offset, scale and 16-bit values; else singles
-  int64_t Held = 0;        // the values the file holds of it
+
+  // The values the file holds of it: 16-bit values after the offset and
+  // scale, or singles, as far as the file reaches.
+  int64_t Held(const TTagSource& source) const;
 };
 
 // One averaged response: a set of per-channel tags, or one matrix of all its
 // channels (one condition of an evoked block). Its columns are the channels,
-// then the time of each row.
+// then the time of each row. A few words each: a file may hold a million.
 struct TAverage {
   bool Matrix = false;
   int32_t Channels = 0;  // the data columns; the time column follows them
   int64_t Rows = 0;
-  TAverageTiming Timing;                // in force when the average is complete
-  std::vector<TAveragedChannel> Given;  // per-channel form: the channels given, in column order
-  int32_t MatrixTag = kNoTag;           // matrix form: channels x rows singles, a channel after another
-  // The evoked block and the aspect it lies in (-1: none), and their comment
-  // and number of averages.
+  int32_t TimingTag = kNoTag;  // the tag at which it is complete: the timing in force there is its
+  // Per-channel form: the channels given, in column order, from
+  // TAverages::Given.
+  int32_t FirstGiven = 0;
+  int32_t GivenCount = 0;
+  int32_t MatrixTag = kNoTag;  // matrix form: channels x rows singles, a channel after another
+  // The evoked block and the aspect it lies in (-1: none), whose comment and
+  // number of averages it takes.
   int32_t EvokedBlock = -1;
   int32_t AspectBlock = -1;
-  int32_t CommentTag = kNoTag;
-  int32_t CountTag = kNoTag;
 };
 
 // The first matrix-form average whose tag does not hold what it declares.
@@ -242,6 +255,11 @@ struct TAverageProblem {
 
 struct TAverages {
   std::vector<TAverage> List;
+  // The channels the per-channel averages were given, each average's in a row.
+  std::vector<TAveragedChannel> Given;
+  std::span<const TAveragedChannel> GivenOf(const TAverage& average) const {
+    return {Given.data() + average.FirstGiven, static_cast<size_t>(average.GivenCount)};
+  }
   TAverageProblem Problem;
   // The values of per-channel averages that the file does not hold (channels
   // that did not come), which are completed with NaN; counted up to the
@@ -337,10 +355,23 @@ struct TSubject {
 };
 
 // The bad channels a list of names gives (as later analysis software writes
-// them), and where each stands among the channels taken, counted from 1.
+// them), and where they stand among the channels taken, counted from 1. The
+// names are kept end to end in one text: a damaged list of a million
+// one-letter names costs a few bytes each.
 struct TBadChannels {
-  std::vector<std::string> Names;
-  std::vector<int32_t> NamePositions;
+  std::string Joined;                  // the names, one after another
+  std::vector<uint32_t> Ends;          // where each name ends in Joined
+  std::vector<int32_t> NamePositions;  // the channels taken that they name, in order, each once
+
+  size_t NameCount() const { return Ends.size(); }
+  std::string_view Name(size_t k) const {
+    const uint32_t begin = k == 0 ? 0 : Ends[k - 1];
+    return std::string_view(Joined).substr(begin, Ends[k] - begin);
+  }
+  void AddName(std::string_view name) {
+    Joined += name;
+    Ends.push_back(static_cast<uint32_t>(Joined.size()));
+  }
 };
 
 }  // namespace quorvel

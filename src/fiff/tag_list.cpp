@@ -176,7 +176,7 @@ class TTagLister {
       case kind::LowPass: Labelled(line, "low pass = ", S3(), " Hz"); break;
       case kind::BadChannels: BadPositions(i, line += "bad channel = "); break;
       case kind::CoordTrans:
-        if (const TCoordTrans* t = Transformation(i)) {
+        if (const TTransformation* t = Transformation(i)) {
           line += FrameName(t->From) + "->" + FrameName(t->To) + " matrix";
         }
         break;
@@ -240,11 +240,11 @@ class TTagLister {
   }
 
   // The transformation of tag i; none for one whose record is not whole.
-  const TCoordTrans* Transformation(int32_t i) const {
+  const TTransformation* Transformation(int32_t i) const {
     const std::vector<TTransformation>& all = FIndex.Transformations();
     const auto found = std::lower_bound(all.begin(), all.end(), i,
                                         [](const TTransformation& t, int32_t tag) { return t.Tag < tag; });
-    return found != all.end() && found->Tag == i ? &found->Trans : nullptr;
+    return found != all.end() && found->Tag == i ? &*found : nullptr;
   }
 
   // "[101 meas_info]", or "[101]" when the next tag's first integer is the

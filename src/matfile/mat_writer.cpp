@@ -195,17 +195,30 @@ std::string CellText(const std::string& text, TMatWriter::TCellText form) {
 }  // namespace
 
 uint64_t TMatWriter::TextCellsBytes(const std::string& name, const std::vector<std::string>& texts, TCellText form) {
-  uint64_t cell_bytes = 0;
-  for (const std::string& text : texts) cell_bytes += TextElementBytes("", CellText(text, form));
-  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(std::min<size_t>(texts.size(), kMaxSizeWord))};
-  return ElementBytes(TMatClass::Cell, dims, name, cell_bytes);
+  return TextCellsBytes(name, texts.size(), [&texts](size_t k) { return texts[k]; }, form);
 }
 
 void TMatWriter::WriteTextCells(const std::string& name, const std::vector<std::string>& texts, TCellText form) {
-  if (texts.size() > kMaxSizeWord) Refuse(name, "too many cells");
-  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(texts.size())};
-  WriteElementStart(TMatClass::Cell, dims, name, TextCellsBytes(name, texts, form));
-  for (const std::string& text : texts) WriteTextElement("", CellText(text, form));
+  WriteTextCells(name, texts.size(), [&texts](size_t k) { return texts[k]; }, form);
+}
+
+uint64_t TMatWriter::TextCellsBytes(const std::string& name, size_t cells, const TCellSource& text, TCellText form) {
+  uint64_t cell_bytes = 0;
+  if (form == TCellText::EightCharacters) {
+    // Every cell has eight characters, whatever its text.
+    cell_bytes = cells * TextElementBytes("", std::string(8, ' '));
+  } else {
+    for (size_t k = 0; k < cells; ++k) cell_bytes += TextElementBytes("", text(k));
+  }
+  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(std::min<size_t>(cells, kMaxSizeWord))};
+  return ElementBytes(TMatClass::Cell, dims, name, cell_bytes);
+}
+
+void TMatWriter::WriteTextCells(const std::string& name, size_t cells, const TCellSource& text, TCellText form) {
+  if (cells > kMaxSizeWord) Refuse(name, "too many cells");
+  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(cells)};
+  WriteElementStart(TMatClass::Cell, dims, name, TextCellsBytes(name, cells, text, form));
+  for (size_t k = 0; k < cells; ++k) WriteTextElement("", CellText(text(k), form));
 }
 
 TMatFileScope::TMatFileScope(TMatWriter& writer, const std::string& path) : FScope(writer.Output(), path) {

@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TRecordingIndex& x) {
                      const std::vector<TAverage>& list = x.Averages().List;
                      ASSERT_EQ(list.size(), 3u);
-                     EXPECT_EQ(list[0].Given.size(), 2u);
-                     EXPECT_EQ(list[1].Given.size(), 1u);
+                     EXPECT_EQ(list[0].GivenCount, 2);
+                     EXPECT_EQ(list[1].GivenCount, 1);
                      EXPECT_EQ(list[1].Rows, 3);
                      EXPECT_EQ(list[2].Channels, 3);
                      // The channels that did not come: 1 x 3 and 2 x 1 values of NaN.
@@ -169,8 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
                      b.Text(kind::ChannelNameList, "MEG 2");  // outside the block: not bad
                    },
                    [](const TRecordingIndex& x) {
-                     EXPECT_EQ(x.BadChannelNames().Names, (std::vector<std::string>{"MEG 3", "MEG 9", "MEG 1"}));
-                     EXPECT_EQ(x.BadChannelNames().NamePositions, (TInts{3, 1}));
+                     const TBadChannels& bad = x.BadChannelNames();
+                     ASSERT_EQ(bad.NameCount(), 3u);
+                     EXPECT_EQ(bad.Name(0), "MEG 3");
+                     EXPECT_EQ(bad.Name(1), "MEG 9");
+                     EXPECT_EQ(bad.Name(2), "MEG 1");
+                     EXPECT_EQ(bad.NamePositions, (TInts{1, 3}));
                    }},
         TIndexCase{"points count from the first HPI slopes on",
                    [](TFiffBuilder& b) {
