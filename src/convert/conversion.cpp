@@ -19,7 +19,7 @@ TConversion::TConversion(TTagSource& source, const TRecordingIndex& index, TMatW
       FIndex(index),
       FWriter(writer),
       FSettings(std::move(settings)),
-      FPlan(std::move(plan)),
+      FPlan(FSettings.NoSubject ? plan.WithoutSubject() : std::move(plan)),
       FProgress(progress),
       FClaims(claims) {}
 
@@ -44,10 +44,16 @@ void TConversion::CollectNotes() {
   }
 }
 
-TVariables TConversion::MeasurementVariables(const TStepInput& in) const {
+TVariables TConversion::StepVariables(const TStepInput& in, bool afterRawData, bool* content) const {
+  const TStep::TPlace place = afterRawData ? TStep::TPlace::AfterRawData : TStep::TPlace::BeforeRawData;
   TVariables variables;
-  for (const TVariableStep step : FPlan.Steps) {
-    for (TVariable& variable : StepOf(step).Make(in)) variables.push_back(std::move(variable));
+  for (const TVariableStep id : FPlan.Steps) {
+    const TStep& step = StepOf(id);
+    if (step.Place != place) continue;
+    for (TVariable& variable : step.Make(in)) {
+      if (step.Content) *content = true;
+      variables.push_back(std::move(variable));
+    }
   }
   return variables;
 }
@@ -108,15 +114,23 @@ std::vector<std::string> TConversion::Run() {
   const int64_t max_bytes = FSettings.MaxSize.Bytes();
   const bool numbered = FPlan.Naming == TNaming::AlwaysNumbered || FSource.StreamSize() > max_bytes;
   const std::vector<TRawPortion> portions = PlanRawPortions(in, max_bytes, numbered);
-  const TVariables measurement = MeasurementVariables(in);
-  std::vector<TVariables> raw;
-  bool no_variable = measurement.empty();
+  bool content = false;
+  const TVariables measurement = StepVariables(in, false, &content);
+  // Each output file's own: its portion of the raw data, and what lies after it.
+  std::vector<TVariables> parts;
   for (const TRawPortion& portion : portions) {
-    raw.push_back(RawPortion(in, portion, FProgress));
-    no_variable = no_variable && raw.back().empty();
+    parts.push_back(RawPortion(in, portion, FProgress));
+    content = content || !parts.back().empty();
   }
-  CheckOutputBound(measurement, raw);
-  RefuseNothingToConvert(FIndex, FPlan, no_variable);
+  // The bound is kept by the raw data and what comes before it, and then by
+  // all; what comes after it is made only for a file that may have it.
+  CheckOutputBound(measurement, parts);
+  for (size_t part = 0; part < portions.size(); ++part) {
+    const TStepInput part_in{FIndex, FSource, &portions, part};
+    for (TVariable& variable : StepVariables(part_in, true, &content)) parts[part].push_back(std::move(variable));
+  }
+  CheckOutputBound(measurement, parts);
+  RefuseNothingToConvert(FIndex, FPlan, !content);
 
   // The parts stand or fall together: a conversion that fails (or is
   // stopped) on a part removes those it wrote before, and its error names them.
@@ -128,7 +142,7 @@ std::vector<std::string> TConversion::Run() {
       if (FClaims != nullptr) FClaims->Claim(path, FIndex.FileName());
       TMatFileScope file(FWriter, path);
       for (const TVariable& variable : measurement) variable.Write(FWriter);
-      for (const TVariable& variable : raw[part]) variable.Write(FWriter);
+      for (const TVariable& variable : parts[part]) variable.Write(FWriter);
       file.Commit();
       written.push_back(path);
     }

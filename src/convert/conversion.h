@@ -44,6 +44,14 @@ enum class TVariableStep {
   ChannelNames,
   ExamDate,
   Examinee,
+  // After the raw data.
+  ChannelDescriptions,
+  SampleNumbers,
+  Annotations,
+  EventList,
+  DigitizedKinds,
+  MeasurementDate,
+  FileIdentity,
 };
 
 // Which steps a conversion runs, in which order, and how it names its files.
@@ -56,6 +64,8 @@ struct TConversionPlan {
   // The measurement information and the raw data only, always numbered: for
   // a file read straight from disk.
   static TConversionPlan FromDisk();
+  // The plan without the steps that name or date a person.
+  TConversionPlan WithoutSubject() const;
   bool Has(TVariableStep step) const;
 };
 
@@ -86,7 +96,9 @@ class TConversion {
  private:
   std::string OutputName(int part, bool numbered) const;
   void CollectNotes();
-  TVariables MeasurementVariables(const TStepInput& in) const;
+  // The variables of the plan's steps before or after the raw data; content
+  // set when one of them is about what the file holds.
+  TVariables StepVariables(const TStepInput& in, bool afterRawData, bool* content) const;
   void CheckOutputBound(const TVariables& measurement, const std::vector<TVariables>& raw) const;
 
   TTagSource& FSource;

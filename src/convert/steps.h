@@ -15,17 +15,31 @@
 
 namespace quorvel {
 
-// What every step reads.
+struct TRawPortion;
+
+// What every step reads; the steps after the raw data also read which part
+// of it the output file holds.
 struct TStepInput {
   const TRecordingIndex& Index;
   TTagSource& Source;
+  const std::vector<TRawPortion>* Portions = nullptr;
+  size_t Part = 0;
 };
 
 struct TStep {
+  // Where its variables go: with the measurement information before the raw
+  // data, or after the raw data (each output file's own).
+  enum class TPlace { BeforeRawData, AfterRawData };
   TVariableStep Id;
   // Its variables, in the order it writes them; "..." where they are numbered.
   const char* Variables;
   TVariables (*Make)(const TStepInput&);
+  TPlace Place;
+  // Whether its variables convert what the file holds; those that only say
+  // which file and measurement it is are, alone, nothing to convert.
+  bool Content;
+  // Whether they name or date the person measured.
+  bool Subject;
   // Whether the conversion from disk runs it (it takes the measurement
   // information and the raw data only).
   bool FromDisk;
@@ -47,6 +61,16 @@ TVariables Examinee(const TStepInput& in);
 TVariables AveragedResponses(const TStepInput& in);
 TVariables BemModel(const TStepInput& in);
 TVariables MriVolume(const TStepInput& in);
+// After the raw data: the channels in raw_data's rows, sample numbers and
+// gaps, annotations, events, the kinds of the points, the date in UTC, and
+// the file's name and measurement.
+TVariables ChannelDescriptions(const TStepInput& in);
+TVariables SampleNumbers(const TStepInput& in);
+TVariables AnnotationVariables(const TStepInput& in);
+TVariables EventListVariable(const TStepInput& in);
+TVariables DigitizedKinds(const TStepInput& in);
+TVariables MeasurementDateUtc(const TStepInput& in);
+TVariables FileIdentity(const TStepInput& in);
 
 // One output file's part of the raw data: the data buffers First to End - 1
 // (indexes into TRawData::Buffers) and the samples per channel they hold.

@@ -18,6 +18,9 @@ struct TVariable {
   TMatDims Dims;                    // a numeric array's shape
   std::vector<std::string> Texts;   // a char variable's text, or a cell array's cells
   TMatWriter::TCellText CellForm = TMatWriter::TCellText::Whole;
+  // A cell array of CellCount cells made one at a time, in place of Texts.
+  size_t CellCount = 0;
+  TMatWriter::TCellSource CellAt;
   // Puts exactly Dims.Count() values into a numeric array.
   std::function<void(TMatArray&)> Values;
 
@@ -34,5 +37,7 @@ TVariable TextVariable(std::string name, std::string text);
 // A cell array of one row of texts, whole or in eight characters each.
 TVariable CellVariable(std::string name, std::vector<std::string> cells,
                        TMatWriter::TCellText form = TMatWriter::TCellText::Whole);
+// A cell array of one row of count texts, each made when it is needed.
+TVariable CellVariable(std::string name, size_t count, TMatWriter::TCellSource cellAt);
 
 }  // namespace quorvel

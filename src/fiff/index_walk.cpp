@@ -50,6 +50,7 @@ void TRecordingIndex::TBuilder::Run() {
   FinishSkips();         // the samples a skip stands for: the buffers' channels and width
   FinishBadNames();      // the names' places among the channels taken
   FinishReferences();    // the file the recording continues in
+  FinishIdentifiers();   // the measurement's identifiers: the blocks' own identifier tags
   FindCutShort();        // the last tag: what of the buffers it cuts
 }
 
@@ -86,7 +87,6 @@ void TRecordingIndex::TBuilder::See(int32_t i) {
     case kind::HpiSlopes: FChannelState.SlopesSeen = true; break;
     case kind::DigPoint: SeePoint(i); break;
     case kind::CoordTrans: SeeTransformation(i); break;
-    case kind::Comment:
     case kind::Name: FChannelState.NameTag = i; break;
     case kind::ProjChNameList: FChannelState.NameListSeen = true; break;
     case kind::ProjVectors: SeeProjection(i); break;
@@ -94,6 +94,13 @@ void TRecordingIndex::TBuilder::See(int32_t i) {
     case kind::AveData: SeeAverage(i); break;
     case kind::MeasDate: SeeDate(i); break;
     case kind::ChannelNameList: SeeBadChannelNames(i); break;
+    case kind::Comment:
+      FChannelState.NameTag = i;
+      SeeAnnotationTag(i);
+      break;
+    case kind::AnnotationOnsets:
+    case kind::AnnotationEnds: SeeAnnotationTag(i); break;
+    case kind::MneEventList: SeeEventList(i); break;
     case kind::FirstName: subject.FirstName = i; break;
     case kind::MiddleName: subject.MiddleName = i; break;
     case kind::LastName: subject.LastName = i; break;
@@ -121,6 +128,12 @@ void TRecordingIndex::TBuilder::NoteInBlock(int32_t i, TBlockTags& block) {
       break;
     case kind::RefRole: block.RefRole = FSource.TagInt(i); break;
     case kind::RefFileName: block.RefName = i; break;
+    case kind::BlockId:
+      if (block.Id == kNoTag) block.Id = i;
+      break;
+    case kind::ParentBlockId:
+      if (block.ParentId == kNoTag) block.ParentId = i;
+      break;
     default: break;
   }
 }

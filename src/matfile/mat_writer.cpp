@@ -186,29 +186,34 @@ void TMatWriter::WriteText(const std::string& name, const std::string& text) {
 
 namespace {
 
-std::vector<std::string> CellTexts(const std::vector<std::string>& texts, TMatWriter::TCellText form) {
-  std::vector<std::string> cells = texts;
-  if (form == TMatWriter::TCellText::EightCharacters) {
-    for (std::string& cell : cells) cell = (cell + std::string(8, ' ')).substr(0, 8);
-  }
-  return cells;
+std::string CellText(std::string text, TMatWriter::TCellText form) {
+  if (form == TMatWriter::TCellText::EightCharacters) text = (text + std::string(8, ' ')).substr(0, 8);
+  return text;
 }
 
 }  // namespace
 
-uint64_t TMatWriter::TextCellsBytes(const std::string& name, const std::vector<std::string>& texts, TCellText form) {
+uint64_t TMatWriter::TextCellsBytes(const std::string& name, size_t count, const TCellSource& cellAt,
+                                    TCellText form) {
   uint64_t cell_bytes = 0;
-  for (const std::string& cell : CellTexts(texts, form)) cell_bytes += TextElementBytes("", cell);
-  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(std::min<size_t>(texts.size(), kMaxSizeWord))};
+  for (size_t k = 0; k < count; ++k) cell_bytes += TextElementBytes("", CellText(cellAt(k), form));
+  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(std::min<size_t>(count, kMaxSizeWord))};
   return ElementBytes(TMatClass::Cell, dims, name, cell_bytes);
 }
 
+uint64_t TMatWriter::TextCellsBytes(const std::string& name, const std::vector<std::string>& texts, TCellText form) {
+  return TextCellsBytes(name, texts.size(), [&texts](size_t k) { return texts[k]; }, form);
+}
+
+void TMatWriter::WriteTextCells(const std::string& name, size_t count, const TCellSource& cellAt, TCellText form) {
+  if (count > kMaxSizeWord) Refuse(name, "too many cells");
+  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(count)};
+  WriteElementStart(TMatClass::Cell, dims, name, TextCellsBytes(name, count, cellAt, form));
+  for (size_t k = 0; k < count; ++k) WriteTextElement("", CellText(cellAt(k), form));
+}
+
 void TMatWriter::WriteTextCells(const std::string& name, const std::vector<std::string>& texts, TCellText form) {
-  if (texts.size() > kMaxSizeWord) Refuse(name, "too many cells");
-  const std::vector<std::string> cells = CellTexts(texts, form);
-  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(cells.size())};
-  WriteElementStart(TMatClass::Cell, dims, name, TextCellsBytes(name, texts, form));
-  for (const std::string& cell : cells) WriteTextElement("", cell);
+  WriteTextCells(name, texts.size(), [&texts](size_t k) { return texts[k]; }, form);
 }
 
 TMatFileScope::TMatFileScope(TMatWriter& writer, const std::string& path) : FScope(writer.Output(), path) {
