@@ -110,7 +110,7 @@ std::vector<std::string> TConversion::Run() {
   RefuseWhatCannotBeStored(FIndex, FSource, FPlan);
   FWarnings = ConversionWarnings(FIndex, FSource, FPlan);
   CollectNotes();
-  const TStepInput in{FIndex, FSource};
+  const TStepInput in{FIndex, FSource, nullptr, 0, FSettings.NoSubject};
   const int64_t max_bytes = FSettings.MaxSize.Bytes();
   const bool numbered = FPlan.Naming == TNaming::AlwaysNumbered || FSource.StreamSize() > max_bytes;
   const std::vector<TRawPortion> portions = PlanRawPortions(in, max_bytes, numbered);
@@ -125,9 +125,15 @@ std::vector<std::string> TConversion::Run() {
   // The bound is kept by the raw data and what comes before it, and then by
   // all; what comes after it is made only for a file that may have it.
   CheckOutputBound(measurement, parts);
+  // What the variables write their values from lives until they are written.
+  std::vector<TStepInput> part_inputs;
   for (size_t part = 0; part < portions.size(); ++part) {
-    const TStepInput part_in{FIndex, FSource, &portions, part};
-    for (TVariable& variable : StepVariables(part_in, true, &content)) parts[part].push_back(std::move(variable));
+    part_inputs.push_back({FIndex, FSource, &portions, part, FSettings.NoSubject});
+  }
+  for (size_t part = 0; part < portions.size(); ++part) {
+    for (TVariable& variable : StepVariables(part_inputs[part], true, &content)) {
+      parts[part].push_back(std::move(variable));
+    }
   }
   CheckOutputBound(measurement, parts);
   RefuseNothingToConvert(FIndex, FPlan, !content);

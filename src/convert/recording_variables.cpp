@@ -128,6 +128,18 @@ std::vector<float> Singles(const TStepInput& in, int32_t tag) {
   return values;
 }
 
+// A text's 64-bit FNV-1a digest in hexadecimal, "digest 0123456789ABCDEF".
+std::string Digest(const std::string& text) {
+  uint64_t hash = 14695981039346656037ULL;
+  for (const char c : text) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= 1099511628211ULL;
+  }
+  char digest[32];
+  std::snprintf(digest, sizeof digest, "digest %016" PRIX64, hash);
+  return digest;
+}
+
 }  // namespace
 
 TVariables ChannelDescriptions(const TStepInput& in) {
@@ -286,7 +298,9 @@ TVariables FileIdentity(const TStepInput& in) {
     char text[64];
     std::snprintf(text, sizeof text, "%08X:%08X %d.%06d", static_cast<uint32_t>(id->Machine1),
                   static_cast<uint32_t>(id->Machine2), id->Seconds, id->Microseconds);
-    variables.push_back(TextVariable("MeasId", text));
+    // The identifier holds the time of the measurement: without the subject
+    // it is given as a digest, still the same in every file of the measurement.
+    variables.push_back(TextVariable("MeasId", in.NoSubject ? Digest(text) : std::string(text)));
   }
   return variables;
 }

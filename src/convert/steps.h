@@ -24,6 +24,8 @@ struct TStepInput {
   TTagSource& Source;
   const std::vector<TRawPortion>* Portions = nullptr;
   size_t Part = 0;
+  // Whether the outputs leave out what names or dates the person measured.
+  bool NoSubject = false;
 };
 
 struct TStep {

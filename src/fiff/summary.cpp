@@ -33,7 +33,8 @@ std::string BandpassLine(double highPass, double lowPass) {
 
 class TSummary {
  public:
-  TSummary(TFiff& fiff, const TRecordingIndex& index) : FFiff(fiff), FIndex(index) {}
+  TSummary(TFiff& fiff, const TRecordingIndex& index, bool withSubject)
+      : FFiff(fiff), FIndex(index), FWithSubject(withSubject) {}
 
   std::vector<std::string> Make() {
     const double kilobytes = static_cast<double>(FFiff.StreamSize()) / 1024.0;
@@ -42,7 +43,7 @@ class TSummary {
     } else {
       FLines.push_back(FFiff.ShownName() + " (" + FormatFloat("#,###,##0.0", kilobytes) + "kB) is loaded.");
     }
-    AddGeneralSection();
+    if (FWithSubject) AddGeneralSection();
     AddProjectionSection();
     AddDigitizedPointSection();
     AddChannelSection();
@@ -308,11 +309,14 @@ class TSummary {
 
   TFiff& FFiff;
   const TRecordingIndex& FIndex;
+  bool FWithSubject;
   std::vector<std::string> FLines;
 };
 
 }  // namespace
 
-std::vector<std::string> MakeSummary(TFiff& fiff, const TRecordingIndex& index) { return TSummary(fiff, index).Make(); }
+std::vector<std::string> MakeSummary(TFiff& fiff, const TRecordingIndex& index, bool withSubject) {
+  return TSummary(fiff, index, withSubject).Make();
+}
 
 }  // namespace quorvel

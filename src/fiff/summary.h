@@ -10,7 +10,9 @@
 
 namespace quorvel {
 
-// The lines of the summary of a loaded file and its index.
-std::vector<std::string> MakeSummary(TFiff& fiff, const TRecordingIndex& index);
+// The lines of the summary of a loaded file and its index; without the
+// subject, without what names or dates the person measured (the general
+// section: the measured date, name, birthday and age).
+std::vector<std::string> MakeSummary(TFiff& fiff, const TRecordingIndex& index, bool withSubject = true);
 
 }  // namespace quorvel

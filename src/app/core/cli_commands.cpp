@@ -19,6 +19,8 @@ namespace {
 
 const TOptionSpec kVerbose{"--verbose", "-v", "", {}, "name each file written on standard error"};
 const TOptionSpec kOutputDir{"--output-dir", "-o", "DIR", {}, "write the outputs into DIR instead of beside their inputs"};
+const TOptionSpec kNoSubject{"--no-subject", "", "", {},
+                             "leave out what names or dates the person measured (examinee, birthday, dates)"};
 
 std::vector<std::string> MaxSizeChoices() {
   std::vector<std::string> choices;
@@ -51,6 +53,7 @@ bool RunSettings(TCommandLine& line, const TGivenOptions& options, const std::ve
   settings.MaxSize = TMaxOutputSize::Parse(options.Value("--max-size", "")).value_or(TMaxOutputSize::Default());
   settings.OutputFolder = options.Value("--output-dir", "");
   settings.Inputs = files;
+  settings.NoSubject = options.Has("--no-subject");
   if (settings.OutputFolder.empty()) return true;
   std::error_code ec;
   std::string why;
@@ -137,13 +140,14 @@ const std::vector<TCommandSpec>& Commands() {
         "FILE_01.mat, FILE_02.mat, ..."},
        {kVerbose,
         kOutputDir,
+        kNoSubject,
         {"--from-disk", "", "", {}, "the disk button: large FIFF files read straight from disk"},
         {"--max-size", "", "MB", MaxSizeChoices(), "the maximum output size (default 300)"}},
        RunConvert},
       {"summary",
        "FILE...",
        {"print the summary of FIFF files, as the window's log shows it"},
-       {kVerbose},
+       {kVerbose, kNoSubject},
        [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
          return RunEach<&TFileCommands::Summarize>(line, options, files, "no summary", false);
        }},

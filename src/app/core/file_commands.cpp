@@ -124,7 +124,7 @@ TOutcome TFileCommands::ConvertTags(TTagSource& source, const TRecordingIndex& i
 
 TOutcome TFileCommands::ConvertLoaded(TFiff& fiff) {
   const TRecordingIndex index(fiff);
-  ShowLines(FOutput, MakeSummary(fiff, index));
+  ShowLines(FOutput, MakeSummary(fiff, index, !FSettings.NoSubject));
   return ConvertTags(fiff, index, TConversionPlan::Ordinary());
 }
 
@@ -209,7 +209,7 @@ TOutcome TFileCommands::Convert(const std::string& path) {
 TOutcome TFileCommands::Summarize(const std::string& path) {
   return OnLoadedFiff(path, [&](TFiff& fiff) {
     const TRecordingIndex index(fiff);
-    ShowLines(FOutput, MakeSummary(fiff, index));
+    ShowLines(FOutput, MakeSummary(fiff, index, !FSettings.NoSubject));
     return CompletedWithWarnings({}, index.Warnings());
   });
 }
