@@ -57,8 +57,8 @@ function [rec, event] = load(name, varargin)
   rec.data = data{1};
   rec.time = sampleNumbers(pieces, filled) / first.sfreq;
   rec.label = first.labels(rows)';
-  rec.type = measurement.ChanTypes(rows)';
-  rec.type = rec.type(:);
+  types = measurement.ChanTypes(:);
+  rec.type = types(rows);
   rec.unit = units(rows);
   coil = double(measurement.CoilTypes(:));
   rec.coil = coil(rows);
@@ -84,14 +84,13 @@ function [rec, event] = load(name, varargin)
   event = [];
   if options.fieldtrip
     whole = [every(1).sample, every(end).sample + every(end).count - 1];
-    [rec, event] = quorvel.internal.makeFieldTrip(rec, data, pieces, whole, first.labels(:), ...
-                                                  measurement.ChanTypes(:), units, coil, storedOnsets);
+    [rec, event] = quorvel.internal.makeFieldTrip(rec, data, pieces, whole, first.labels(:), types, units, ...
+                                                  coil, storedOnsets);
   end
 end
 
 function options = parseOptions(arguments)
   options = struct('channels', {{}}, 'seconds', [], 'fill', [], 'fieldtrip', false);
-  asked = false;
   k = 1;
   while k <= numel(arguments)
     key = arguments{k};
@@ -117,7 +116,6 @@ function options = parseOptions(arguments)
           value = {value};
         end
         options.channels = value;
-        asked = true;
       case 'seconds'
         if ~isnumeric(value) || numel(value) ~= 2 || any(~isfinite(value)) || value(1) > value(2)
           error('quorvel:usage', 'quorvel.load: ''seconds'' must be two finite times [t0 t1], t0 <= t1');
@@ -131,7 +129,6 @@ function options = parseOptions(arguments)
     end
     k = k + 2;
   end
-  options.channelsAsked = asked;
 end
 
 function rows = chooseRows(labels, channels)
@@ -262,7 +259,7 @@ function data = readPieces(parts, pieces, rows, scale, gaps, widths, fill)
     factors = part.calibration(rows) ./ scale;
     reader = quorvel.internal.openRawData(part);
     for piece = pieces([pieces.part] == p)
-      step = max(1, floor(4e6 / part.rows));
+      step = max(1, floor(1e6 / part.rows));  % a few megabytes of values at a time
       for offset = 0:step:piece.count - 1
         count = min(step, piece.count - offset);
         block = reader.read(piece.column + offset, count, rows);

@@ -11,7 +11,7 @@ from ._recording_set import find_recording
 
 MEASUREMENT_VARIABLES = ["ChanTypes", "ChanUnits", "CoilTypes", "DigitPts", "DigitKinds", "MEG2HEAD",
                          "HEAD2MRI", "MeasDateUTC", "BadNames", "BadChanl"]
-EVENT_VARIABLES = ["AnnotOnsets", "AnnotDurations", "AnnotLabels", "EventList"]
+ANNOTATION_VARIABLES = ["AnnotOnsets", "AnnotDurations", "AnnotLabels"]
 # A time given in seconds names a sample when it lies this close to one, so
 # that 12.345 s at 1000 Hz is sample 12345 despite rounding in the product.
 SAMPLE_TOLERANCE = 1e-6
@@ -78,13 +78,13 @@ def load(name, channels=None, seconds=None, fill=None):
     rows = choose_rows(first.labels, channels)
     pieces = clip(list_pieces(parts), choose_samples(seconds, first.sfreq), seconds, first.sfreq)
     gaps = place(pieces, fill is not None)
-    data = read_data(pieces, rows, gaps, fill)
     window = (pieces[0].sample, pieces[-1].sample + pieces[-1].count - 1)
     measurement = read_variables(first.path, MEASUREMENT_VARIABLES)
     for required in ("ChanTypes", "ChanUnits", "CoilTypes"):
         if required not in measurement:
             raise TLoadError(f"{first.path}: holds no {required}; convert its FIFF file again with "
                              "this version of quorvel")
+    data = read_data(pieces, rows, gaps, fill)
     return TRecording(
         data=data,
         time=sample_numbers(pieces, fill is not None) / first.sfreq,
@@ -236,7 +236,7 @@ def read_annotations(chain, first, window):
     onsets moved from the recording's first sample onto the time axis."""
     seen = {}
     for part in first_parts(chain):
-        found = read_variables(part.path, EVENT_VARIABLES[:3])
+        found = read_variables(part.path, ANNOTATION_VARIABLES)
         onsets = np.asarray(found.get("AnnotOnsets", np.zeros(0)), dtype=float).reshape(-1)
         durations = np.asarray(found.get("AnnotDurations", np.zeros(0)), dtype=float).reshape(-1)
         labels = texts_of(found.get("AnnotLabels"))
