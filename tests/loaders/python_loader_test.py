@@ -1,5 +1,6 @@
-"""The Python loader over every loader case (write_cases.py), and the
-package installed into a virtual environment as the README says. It fails,
+"""The Python loader over every loader case (write_cases.py), the README's
+example, and the package installed into a virtual environment as the
+README says. It fails,
 never skips, without numpy, scipy or MNE-Python.
 
     /usr/bin/python3 python_loader_test.py QUORVEL FIFFGEN SOURCE_DIR VERSION
@@ -29,6 +30,22 @@ def texts(cell):
 
 def numbers(value):
     return np.asarray(value, dtype=float).reshape(-1)
+
+
+def readme_example(language):
+    """The first block of LANGUAGE in the README's section on the loaders."""
+    lines, inside, taking = [], False, None
+    with open(os.path.join(SOURCE_DIR, "README.md")) as readme:
+        for line in readme:
+            if line.startswith("## "):
+                inside = line.strip() == "## Loading a converted recording"
+            elif inside and taking is None and line.strip() == "```" + language:
+                taking = True
+            elif taking and line.strip() == "```":
+                break
+            elif taking:
+                lines.append(line)
+    return "".join(lines)
 
 
 # expected field -> what of the loaded recording it describes, and how it compares
@@ -82,6 +99,17 @@ class LoaderCases(unittest.TestCase):
                         self.assertIn(word, str(refused.exception))
                 else:
                     self.check_recording(quorvel.load(target, **options), expected)
+
+    def test_readme_python_example(self):
+        # Run as printed, but for the folder the tree lies in, on the
+        # recording of the README's name.
+        example = readme_example("python").replace("/opt/quorvel", SOURCE_DIR)
+        self.assertIn("quorvel.load(", example)
+        ran = subprocess.run([sys.executable, "-c", example], capture_output=True, text=True,
+                             cwd=os.path.join(self.dir.name, "fixtures", "readme"),
+                             env=dict(os.environ, PYTHONPATH=os.path.join(SOURCE_DIR, "python")))
+        self.assertEqual(ran.returncode, 0, ran.stderr)
+        self.assertIn("(311, 25000) ['fT/cm', 'fT/cm', 'fT']", ran.stdout)
 
     def check_recording(self, recording, expected):
         compared = [name for name in COMPARED if name in expected]

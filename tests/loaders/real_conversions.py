@@ -154,13 +154,23 @@ def mne_split_set(folder, quorvel, fiffgen):
     return fif
 
 
-REAL_FIXTURES = {"fiffgen_parts_skip": fiffgen_parts_with_skip, "mne_split": mne_split_set}
+def readme_recording(folder, quorvel, fiffgen):
+    """The run1.fif the README's examples load."""
+    fif = os.path.join(folder, "run1.fif")
+    run(fiffgen, "--seconds", "25", "--eeg", "4", fif)
+    convert_each(quorvel, [fif])
+    return fif
+
+
+REAL_FIXTURES = {"fiffgen_parts_skip": fiffgen_parts_with_skip, "mne_split": mne_split_set,
+                 "readme": readme_recording}
 
 REAL_CASES = [
     TCase("fiffgen recording in numbered parts with a skip, against MNE", "fiffgen_parts_skip", "rec_raw_02.mat"),
     TCase("fiffgen parts: channels and seconds across the skip and the parts, against MNE", "fiffgen_parts_skip",
           "rec_raw.fif", channels=["STI 014", "MEG 0113", "EEG 002", "MEG 0111"], samples=(19500, 33500)),
     TCase("MNE-Python's split set from its last file, against MNE", "mne_split", "mne_split_raw-2.mat"),
+    TCase("fiffgen recording in one MAT-file, against MNE", "readme", "run1.mat"),
     TCase("MNE-Python's split set: seconds in the second file alone, against MNE", "mne_split", "mne_split_raw.mat",
           samples=(2200, 2900), channels=["MEG 2621", "EEG 001"]),
 ]
