@@ -5,6 +5,7 @@ from dataclasses import dataclass, field
 from typing import List, Optional
 
 import numpy as np
+import scipy.io
 
 from ._matfiles import TLoadError, read_variables, rows_of, text_of, texts_of
 from ._recording_set import find_recording
@@ -192,7 +193,10 @@ def read_data(pieces, rows, gaps, fill):
         data[:, after:after + count] = fill
     every_row = rows == list(range(len(pieces[0].part.labels)))
     for part in dict.fromkeys(p.part for p in pieces):
-        raw = read_variables(part.path, ["raw_data"])["raw_data"]
+        try:
+            raw = scipy.io.loadmat(part.path, variable_names=["raw_data"])["raw_data"]
+        except (OSError, ValueError, TypeError) as error:
+            raise TLoadError(f"{part.path}: raw_data cannot be read ({error})") from error
         if raw.shape != (part.rows, part.columns):
             raise TLoadError(f"{part.path}: raw_data is {raw.shape}, not {part.rows} x {part.columns}")
         calibration = part.calibration[rows, None]

@@ -103,6 +103,8 @@ class LoaderCases(unittest.TestCase):
     def test_readme_python_example(self):
         # Run as printed, but for the folder the tree lies in, on the
         # recording of the README's name.
+        if QUORVEL is None:
+            self.skipTest("the README's recording is a real conversion; none without quorvel")
         example = readme_example("python").replace("/opt/quorvel", SOURCE_DIR)
         self.assertIn("quorvel.load(", example)
         ran = subprocess.run([sys.executable, "-c", example], capture_output=True, text=True,
@@ -145,7 +147,8 @@ class Installation(unittest.TestCase):
             python = os.path.join(venv, "bin", "python")
             # No index: the build needs only the system's setuptools, so no network either.
             install = subprocess.run([python, "-m", "pip", "install", "--no-build-isolation", "--no-index",
-                                      source], capture_output=True, text=True)
+                                      source], capture_output=True, text=True,
+                                     env=dict(os.environ, PIP_DISABLE_PIP_VERSION_CHECK="1"))
             self.assertEqual(install.returncode, 0, install.stdout + install.stderr)
             shown = subprocess.run([python, "-c", "import importlib.metadata as m, quorvel; "
                                     "print(m.version('quorvel'), quorvel.load.__module__, quorvel.__file__)"],

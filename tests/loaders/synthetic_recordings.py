@@ -292,7 +292,7 @@ CASES = [
     TCase("channels and seconds across files, reading only their parts", "split_spoiled", "run_raw_01.mat",
           channels=["EEG 001", "MEG 0113", "STI 014"], samples=(4045, 4070)),
     TCase("a spoiled part is read when its seconds are asked", "split_spoiled", "run_raw_03.mat",
-          refusal=["run_raw_02.mat"], samples=(4030, 4050)),
+          refusal=["run_raw_02.mat: raw_data cannot be read"], samples=(4030, 4050)),
     TCase("missing part", "missing_part", "run1_01.mat", refusal=["run1_02.mat", "missing"]),
     TCase("parts of two runs", "two_runs", "run1_01.mat",
           refusal=["different conversion runs", "run1_03.mat", RUN_B, RUN_A]),
