@@ -112,8 +112,11 @@ function options = parseOptions(arguments)
     end
     switch lower(key)
       case 'channels'
-        if ischar(value)
-          value = {value};
+        if ischar(value) || isstring(value)
+          value = cellstr(value);
+        end
+        if ~iscellstr(value)
+          error('quorvel:usage', 'quorvel.load: ''channels'' must be channel names (a cell of char)');
         end
         options.channels = value;
       case 'seconds'

@@ -111,13 +111,16 @@ def choose_rows(labels, channels):
         return list(range(len(labels)))
     if isinstance(channels, str):
         channels = [channels]
+    channels = list(channels)
+    if not all(isinstance(c, str) for c in channels):
+        raise ValueError(f"channels must be channel names, not {channels!r}")
     index = {}
     for row, label in enumerate(labels):
         index.setdefault(label, row)
     unknown = [c for c in channels if c not in index]
     if unknown:
         raise TLoadError(f"no channel is named {', '.join(repr(c) for c in unknown)}")
-    repeated = sorted({c for c in channels if list(channels).count(c) > 1})
+    repeated = sorted({c for c in channels if channels.count(c) > 1})
     if repeated:
         raise TLoadError(f"channels asked for more than once: {', '.join(repr(c) for c in repeated)}")
     return [index[c] for c in channels]
