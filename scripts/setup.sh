@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libmatio-dev zlib1g-dev
   qt6-base-dev libgl1-mesa-dev
   xvfb xauth x11-utils xdotool xclip
-  python3 python3-numpy python3-scipy python3-mne
+  python3 python3-numpy python3-scipy python3-mne python3-venv python3-pip python3-setuptools
+  octave
   time
 )
 
