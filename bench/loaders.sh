@@ -34,25 +34,6 @@ trap 'rm -rf "$scratch"' EXIT
 ./build-bench/fiffgen --bytes "$size" --eeg 60 "$scratch/rec_raw.fif" >/dev/null
 ./build-bench/quorvel convert --max-size "$part_mb" "$scratch/rec_raw.fif" >/dev/null
 rm "$scratch/rec_raw.fif"
-# The variables that place each part, where the converter does not write them
-# yet: the samples follow each other from 0 (this recording has no skip).
-/usr/bin/python3 - "$scratch" "$source_dir/tests/loaders" <<'EOF'
-import glob, os, sys
-import numpy as np, scipy.io
-sys.path.insert(0, sys.argv[2])
-from mat_fixtures import append_variables, cell
-first = 0
-for path in sorted(glob.glob(os.path.join(sys.argv[1], "rec_raw_*.mat"))):
-    shapes = {name: shape for name, shape, _ in scipy.io.whosmat(path)}
-    rows, columns = shapes["raw_data"]
-    if "FirstSample" not in shapes:
-        names = [str(n[0]).rstrip() for n in scipy.io.loadmat(path, variable_names=["ChanName"])["ChanName"][0]]
-        append_variables(path, {"ChanLabels": cell(names), "ChanTypes": cell(["misc"] * rows),
-                                "ChanUnits": cell([""] * rows), "CoilTypes": np.zeros((1, rows)),
-                                "FirstSample": np.array([[float(first)]]), "SourceFile": "rec_raw.fif",
-                                "MeasId": "bench"})
-    first += columns
-EOF
 
 parts=("$scratch"/rec_raw_*.mat)
 part_bytes=$(stat -c %s "${parts[0]}")
