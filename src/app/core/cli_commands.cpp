@@ -280,7 +280,7 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
     for (const TWarning& warning : outcome.Warnings.All()) say(WarningLine(WarningText(warning)));
     for (const std::string& note : outcome.Notes) say(NoteLine(note));
     if (line.Verbose) {
-      for (const std::string& output : outcome.Outputs) say(shown + ": wrote " + ShownPath(output));
+      for (const std::string& output : outcome.Outputs) say(WroteLine(shown, output));
     }
     if (!outcome.Stale.empty()) say(WarningLine(StaleOutputsWarning(path, outcome.Stale)));
     if (!outcome.Done || !outcome.Warnings.Empty() || !outcome.Stale.empty()) status = kExitFailed;

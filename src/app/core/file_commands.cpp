@@ -83,6 +83,10 @@ std::string WarningLine(const std::string& warning) { return "warning: " + warni
 
 std::string NoteLine(const std::string& note) { return "note: " + note; }
 
+std::string WroteLine(const std::string& name, const std::string& output) {
+  return name + ": wrote " + ShownPath(output);
+}
+
 std::string NewRunIdentifier() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
