@@ -11,7 +11,7 @@ packages=(
   xvfb xauth x11-utils xdotool xclip
   python3 python3-numpy python3-scipy python3-mne python3-venv python3-pip python3-setuptools
   octave
-  time
+  time bash-completion
 )
 
 missing=()

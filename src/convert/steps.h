@@ -35,6 +35,8 @@ struct TStep {
   TVariableStep Id;
   // Its variables, in the order it writes them; "..." where they are numbered.
   const char* Variables;
+  // What they hold, in a sentence of the manual.
+  const char* Holds;
   TVariables (*Make)(const TStepInput&);
   TPlace Place;
   // Whether its variables convert what the file holds; those that only say

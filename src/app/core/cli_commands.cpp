@@ -129,11 +129,21 @@ std::string TGivenOptions::Value(const std::string& longName, const std::string&
   return value;
 }
 
+const std::vector<TExitStatus>& ExitStatuses() {
+  static const std::vector<TExitStatus> statuses = {
+      {kExitOk, "all done"},
+      {kExitFailed, "some file could not be used or gave a warning"},
+      {kExitUsage, "usage error"},
+  };
+  return statuses;
+}
+
 const std::vector<TCommandSpec>& Commands() {
   using TFiles = const std::vector<std::string>;
   static const std::vector<TCommandSpec> commands = {
       {"convert",
        "FILE...",
+       {"fif", "fif.gz", "bdip", "mesh", "mtg"},
        {"convert FIFF files (plain or gzip-compressed) into MAT-files (.bdip, .mesh and .mtg files by their kind);",
         "a FIFF file larger than the maximum output size is split into FILE_01.mat, FILE_02.mat, ...;",
         "--from-disk reads FIFF files of 300,000,000 bytes or more straight from disk into",
@@ -146,6 +156,7 @@ const std::vector<TCommandSpec>& Commands() {
        RunConvert},
       {"summary",
        "FILE...",
+       {"fif", "fif.gz"},
        {"print the summary of FIFF files, as the window's log shows it"},
        {kVerbose, kNoSubject},
        [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
@@ -153,6 +164,7 @@ const std::vector<TCommandSpec>& Commands() {
        }},
       {"dipoles",
        "FILE.bdip...",
+       {"bdip"},
        {"list the dipoles of dipole-fit files"},
        {kVerbose},
        [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
@@ -160,6 +172,7 @@ const std::vector<TCommandSpec>& Commands() {
        }},
       {"mesh",
        "FILE.mesh...",
+       {"mesh"},
        {"convert mesh files into FILE_mesh.mat"},
        {kVerbose, kOutputDir},
        [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
@@ -167,6 +180,7 @@ const std::vector<TCommandSpec>& Commands() {
        }},
       {"tags",
        "FILE...",
+       {"fif", "fif.gz"},
        {"list the tags of FIFF files one by one (the window's tag listing)"},
        {kVerbose},
        [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
@@ -174,6 +188,7 @@ const std::vector<TCommandSpec>& Commands() {
        }},
       {"mat",
        "FILE.mat...",
+       {"mat"},
        {"inspect MAT-files element by element (exit status 1 when one is not a MAT-file)"},
        {kVerbose},
        [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
@@ -181,6 +196,7 @@ const std::vector<TCommandSpec>& Commands() {
        }},
       {"images",
        "FILE...",
+       {"fif", "fif.gz"},
        {"save the MRI slices of FIFF files as image001.bmp, image002.bmp, ... beside them"},
        {kVerbose, kOutputDir},
        [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
