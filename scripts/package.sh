@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build-deb}"
-bash scripts/setup.sh
-bash scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DQUORVEL_BUILD_TESTS=OFF
-(cd "$dir" && cpack -G DEB >/dev/null)
+# Everything but the package's path goes to standard error, so that callers
+# may take the path from standard output.
+bash scripts/setup.sh >&2
+bash scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DQUORVEL_BUILD_TESTS=OFF >&2
+(cd "$dir" && cpack -G DEB >&2)
 ls "$dir"/quorvel_*_*.deb

@@ -13,6 +13,7 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 PACKAGE.deb FIFFGEN" >&2
   exit 2
 fi
+[ -f "$1" ] || { echo "deb_test: no package file $1" >&2; exit 1; }
 deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 fiffgen=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 if [ "$(id -u)" -ne 0 ]; then
