@@ -9,6 +9,10 @@ bash scripts/setup.sh
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure --timeout 600
 
+# The Debian package: built, installed with apt-get, used, purged.
+deb=$(bash scripts/package.sh build-deb)
+bash tests/package/deb_test.sh "$deb" build/fiffgen
+
 # Any sanitizer report fails the run: the tests are built to stop at the first.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

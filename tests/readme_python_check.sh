@@ -10,9 +10,11 @@ quorvel="$1"; fiffgen="$2"; readme="$3"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-# The Nth ```python block of the README.
+# The Nth ```python block of the README's section on physical values (the
+# loaders' section before it has examples of its own).
 example() {
-  awk -v want="$1" '/^```python$/{n++; on=(n==want); next} /^```$/{on=0} on' "$readme"
+  awk -v want="$1" '/^## /{in_section=($0 == "## Physical values from raw_data and CalXRnge")}
+    in_section && /^```python$/{n++; on=(n==want); next} /^```$/{on=0} on' "$readme"
 }
 single=$(example 1)
 split=$(example 2)

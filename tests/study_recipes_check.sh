@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
 # Runs the README's recipes for converting a whole study as printed, with this
-# test's folders for /data/study and /scratch/study-mat: the workstation one
-# (xargs -P) and the cluster one, whose sbatch line runs against a stand-in for
-# sbatch that runs scripts/slurm_convert_task.sh once for each task of the
-# array, SLURM_ARRAY_TASK_ID set to the task's number. Then the task script on
-# a list of lines saved with CRLF line ends, and on the entries it refuses.
+# test's folders for /data/study, /scratch/study-mat and ~/quorvel: the
+# workstation one (xargs -P), and the cluster one, whose sbatch line submits a
+# job array to a single-node Slurm that the test starts and stops
+# (tests/support/slurm_cluster.sh; it needs root). Then the task script alone
+# on a list of lines saved with CRLF line ends, and on the entries it refuses.
 #
 # The study holds recordings of one name in different folders, among them
 # folders named "-a" and "-b" (options to a command not told where its options
 # end) and a folder whose name ends in a line feed beside one without it (which
 # $(dirname ...) alone cannot tell apart); names with blanks, quotes and a line
-# feed; one recording at the top and one file that is no FIFF file. Every
-# MAT-file is read back with scipy.
+# feed; one recording at the top, a split set (run.fif continued in run-1.fif),
+# a recording cut short, which converts with a warning and exit status 1, and a
+# file that is no FIFF file. Every output must equal, after its 128-byte header
+# (a time and a run identifier), the output of quorvel converting the same
+# recording on its own, and every conversion must end with the same status.
 set -euo pipefail
+shopt -s nullglob
 quorvel="$1"; fiffgen="$2"; readme="$3"; source_dir="$4"
+source "$source_dir/tests/support/slurm_cluster.sh"
 dir=$(mktemp -d)
-trap 'chmod -R u+w "$dir"; rm -rf "$dir"' EXIT
+trap 'slurm_cluster_stop; chmod -R u+w "$dir"; rm -rf "$dir"' EXIT
+trap 'exit 1' INT TERM HUP
 
 fail() {
   echo "$*" >&2
@@ -31,32 +37,11 @@ recipe() {
 }
 [ -n "$(recipe 1 x)" ] && [ -n "$(recipe 2 x)" ] || fail "README: the two recipes for a whole study were not found"
 
-# The study, only read: each recording of its own length in seconds, so that
-# each MAT-file shows which recording it came from.
-declare -A seconds=(
-  [sub01/rest.fif]=1 [sub02/rest.fif]=2 ["sub 03/eyes closed.fif"]=3 [pilot.fif]=4 [sub02/task/run1.fif]=5
-  [-a/x.fif]=6 [-b/x.fif]=7 [$'sub05\n/rest.fif']=8 [sub05/rest.fif]=9
-  ["o'neil/\"quoted\" run.fif"]=10 [$'sub06/two\nlines.fif']=11)
 # The folder of a path inside the study, "." for the top, set in $folder:
 # printed, it would lose to $(...) the line feeds that end its name.
 folder_of() {
   case $1 in */*) folder=${1%/*} ;; *) folder=. ;; esac
 }
-for recording in "${!seconds[@]}"; do
-  folder_of "$recording"
-  mkdir -p -- "$dir/study/$folder"
-  "$fiffgen" --seconds "${seconds[$recording]}" --sfreq 100 --eeg 2 "$dir/study/$recording" >/dev/null
-done
-mkdir -p "$dir/study/sub04"
-echo "no recording" >"$dir/study/sub04/notes.fif"
-chmod -R a-w "$dir/study"
-
-mkdir -p "$dir/bin" "$dir/home"
-ln -s "$quorvel" "$dir/bin/quorvel"
-ln -s "$source_dir" "$dir/home/quorvel"
-export HOME="$dir/home"
-export PATH="$dir/bin:$PATH"
-task_script="$source_dir/scripts/slurm_convert_task.sh"
 
 # A name as quorvel shows it in its messages.
 shown() {
@@ -65,100 +50,138 @@ shown() {
   printf '%s' "${text//$'\r'/\\x0d}"
 }
 
-# The MAT-file that quorvel names for a recording converted into its folder
-# under $1 ("$1/." for the top), as shown.
-written() {
-  local folder name=${2##*/}
-  folder_of "$2"
-  shown "$1/$folder/${name%.fif}.mat"
-}
+# The study, only read: each recording of its own length in seconds, so that
+# the outputs of two recordings always differ.
+declare -A seconds=(
+  [sub01/rest.fif]=1 [sub02/rest.fif]=2 ["sub 03/eyes closed.fif"]=3 [pilot.fif]=4 [sub02/task/run1.fif]=5
+  [-a/x.fif]=6 [-b/x.fif]=7 [$'sub05\n/rest.fif']=8 [sub05/rest.fif]=9
+  ["o'neil/\"quoted\" run.fif"]=10 [$'sub06/two\nlines.fif']=11 [damaged/cut.fif]=12)
+for recording in "${!seconds[@]}"; do
+  folder_of "$recording"
+  mkdir -p -- "$dir/study/$folder"
+  "$fiffgen" --seconds "${seconds[$recording]}" --sfreq 100 --eeg 2 "$dir/study/$recording" >/dev/null
+done
+truncate -s -5000 "$dir/study/damaged/cut.fif"
+mkdir -p "$dir/study/sub07" "$dir/study/sub04"
+"$fiffgen" --seconds 4 --eeg 2 --split-size 2000000 "$dir/study/sub07/run.fif" >/dev/null
+echo "no recording" >"$dir/study/sub04/notes.fif"
+chmod -R a-w "$dir/study"
+mapfile -d '' -t recordings < <(cd "$dir/study" && find . -name '*.fif' -printf '%P\0')
 
-# check_outputs OUT EXTRA RECORDING...: OUT holds each recording's MAT-file in
-# the recording's folder, holding the recording's seconds, and nothing else but
-# the file EXTRA when it is named.
+# Each recording converted on its own into a folder of its own: its outputs,
+# the lines it writes on standard error and its exit status.
+declare -A number status_of
+for i in "${!recordings[@]}"; do
+  recording=${recordings[i]}
+  number[$recording]=$i
+  mkdir -p "$dir/reference/$i"
+  status_of[$recording]=0
+  (cd "$dir/study" && "$quorvel" convert -v -o "$dir/reference/$i" -- "$recording") \
+    >/dev/null 2>"$dir/reference/$i.err" || status_of[$recording]=$?
+done
+failed=$(for recording in "${!status_of[@]}"; do [ "${status_of[$recording]}" = 0 ] || echo "$recording"; done | sort)
+[ "$failed" = $'damaged/cut.fif\nsub04/notes.fif' ] || fail "converted alone, these fail: $failed"
+[ -e "$dir/reference/${number[sub07/run-1.fif]}/run-1.mat" ] || fail "the split set's second file gave no run-1.mat"
+
+# check_outputs OUT EXTRA RECORDING...: OUT holds the outputs of the
+# recordings, each in its recording's folder and equal after the header to the
+# output of the recording converted alone, and nothing else but the file
+# EXTRA when it is named.
 check_outputs() {
-  local out=$1 extra=$2 recording
+  local out=$1 extra=$2 recording output
   shift 2
   cmp -s <(cd "$out" && find . -type f -printf '%P\0' | sort -z) \
-         <({ for recording in "$@"; do printf '%s\0' "${recording%.fif}.mat"; done
+         <({ for recording in "$@"; do
+               folder_of "$recording"
+               [ "$folder" = . ] && folder="" || folder+=/
+               for output in "$dir/reference/${number[$recording]}"/*; do printf '%s\0' "$folder${output##*/}"; done
+             done
              [ -z "$extra" ] || printf '%s\0' "$extra"; } | sort -z) ||
     fail "$out holds: $(cd "$out" && find . -type f -printf '%P,' | tr '\n' '|')"
-  for recording in "$@"; do printf '%s\0%s\0' "$out/${recording%.fif}.mat" "${seconds[$recording]}"; done |
-    /usr/bin/python3 -c '
-import sys
-from scipy.io import loadmat
-fields = sys.stdin.buffer.read().split(b"\0")[:-1]
-for name, seconds in zip(fields[::2], fields[1::2]):
-    raw = loadmat(name.decode())["raw_data"]
-    assert raw.shape == (306 + 2 + 1, 100 * int(seconds)), (name, raw.shape)
-'
+  for recording in "$@"; do
+    folder_of "$recording"
+    for output in "$dir/reference/${number[$recording]}"/*; do
+      cmp -s -i 128 "$output" "$out/$folder/${output##*/}" ||
+        fail "$out/$(shown "$folder/${output##*/}") is not what $(shown "$recording") converted alone gives"
+    done
+  done
 }
 
-# The workstation: every conversion named in the log, the one that failed
-# too, and xargs's status for it.
+# Each output of a recording named as written into its folder under $2 in
+# the log $1, as quorvel names it ("$2/." for the top).
+check_written() {
+  local log=$1 out=$2 recording=$3 output
+  folder_of "$recording"
+  for output in "$dir/reference/${number[$recording]}"/*; do
+    grep -qxF "quorvel: $(shown "$recording"): wrote $(shown "$out/$folder/${output##*/}")" "$log" ||
+      fail "$log does not name the output ${output##*/} of $(shown "$recording"): $(cat "$log")"
+  done
+}
+
+mkdir -p "$dir/bin" "$dir/home"
+ln -s "$quorvel" "$dir/bin/quorvel"
+ln -s "$source_dir" "$dir/home/quorvel"
+export HOME="$dir/home"
+export PATH="$dir/bin:$PATH"
+task_script="$source_dir/scripts/slurm_convert_task.sh"
+
+# The workstation: every line the conversions alone wrote on standard error,
+# with the outputs named in their folders, and xargs's status for the failures.
 out="$dir/workstation"
 status=0
 bash -c "$(recipe 1 "$out")" || status=$?
-[ "$status" = 123 ] || fail "workstation recipe: xargs status $status, not 123 for the file that is no recording"
-check_outputs "$out" convert.log "${!seconds[@]}"
-for recording in "${!seconds[@]}"; do
-  grep -qxF "quorvel: $(shown "$recording"): wrote $(written "$out" "$recording")" "$out/convert.log" ||
-    fail "convert.log does not name the MAT-file of $(shown "$recording"): $(cat "$out/convert.log")"
+[ "$status" = 123 ] || fail "workstation recipe: xargs status $status, not 123 for the recordings that fail"
+check_outputs "$out" convert.log "${recordings[@]}"
+for recording in "${recordings[@]}"; do
+  check_written "$out/convert.log" "$out" "$recording"
 done
 grep -q "^quorvel: sub04/notes.fif: not converted (not a FIFF file" "$out/convert.log" ||
   fail "convert.log does not name the file that is no recording: $(cat "$out/convert.log")"
-[ "$(wc -l <"$out/convert.log")" = $((${#seconds[@]} + 1)) ] || fail "convert.log: $(cat "$out/convert.log")"
+[ "$(wc -l <"$out/convert.log")" = "$(cat "$dir"/reference/*.err | wc -l)" ] || fail "convert.log: $(cat "$out/convert.log")"
 echo "README recipe, a study on one workstation: ok"
 
-# A stand-in for sbatch: the options the README gives, then each task of the
-# array in turn, in the job's folder, its output in the named log.
-cat >"$dir/bin/sbatch" <<'SH'
-#!/usr/bin/env bash
-set -euo pipefail
-array=""; chdir=$PWD; output="slurm-%A_%a.out"
-while [[ $1 == --* ]]; do
-  case $1 in
-    --array=*) array=${1#--array=} ;;
-    --chdir=*) chdir=${1#--chdir=} ;;
-    --output=*) output=${1#--output=} ;;
-    *) echo "sbatch stand-in: no option $1" >&2; exit 2 ;;
-  esac
-  shift
-done
-[[ $array =~ ^1-[0-9]+$ ]] || { echo "sbatch stand-in: --array=$array" >&2; exit 2; }
-script=$1; shift
-for task in $(seq 1 "${array#1-}"); do
-  log=${output//%A/42}; log=${log//%a/$task}
-  status=0
-  (cd "$chdir" && SLURM_ARRAY_JOB_ID=42 SLURM_ARRAY_TASK_ID=$task bash "$script" "$@") >"$log" 2>&1 || status=$?
-  echo "$task $status" >>"$HOME/task-statuses"
-done
-echo "Submitted batch job 42"
-SH
-chmod +x "$dir/bin/sbatch"
-
+# The cluster: the README's sbatch line submits the array to a Slurm of this
+# test's own; each task ends as the recording's conversion alone did, in the
+# controller's memory and in the job-completion log alike.
+started=$SECONDS
+chmod 711 "$dir"
+slurm_cluster_start "$dir/slurm"
+echo "a single-node Slurm: started in $((SECONDS - started)) s"
 out="$dir/cluster"
-bash -c "$(recipe 2 "$out")" >/dev/null || fail "cluster recipe: sbatch failed"
-check_outputs "$out" "" "${!seconds[@]}"
+submitted=$(bash -c "$(recipe 2 "$out")") || fail "cluster recipe: sbatch failed: $submitted"
+[[ $submitted =~ ^"Submitted batch job "([0-9]+)$ ]] || fail "cluster recipe: sbatch said: $submitted"
+job=${BASH_REMATCH[1]}
+for _ in $(seq 3000); do
+  [ -z "$(squeue -h -j "$job" -o %i)" ] && break
+  sleep 0.1
+done
+[ -z "$(squeue -h -j "$job" -o %i)" ] || fail "job $job still queued after 300 s: $(squeue -j "$job")"
+echo "README recipe, the job array on Slurm: ran in $((SECONDS - started)) s"
+check_outputs "$out" "" "${recordings[@]}"
 list="$HOME/study-recordings.list"
 mapfile -d '' -t entries <"$list"
-[ ${#entries[@]} = $((${#seconds[@]} + 1)) ] || fail "the list: $(shown "${entries[*]}")"
+[ ${#entries[@]} = ${#recordings[@]} ] || fail "the list: $(shown "${entries[*]}")"
+scontrol show job -o "$job" >"$dir/job-records.txt"
 for task in $(seq 1 ${#entries[@]}); do
   recording=${entries[task - 1]}
-  want=0
-  [ "$recording" = sub04/notes.fif ] && want=1
-  grep -qx "$task $want" "$HOME/task-statuses" || fail "task $task ($(shown "$recording")): $(cat "$HOME/task-statuses")"
-  [ "$want" = 1 ] || grep -qxF "quorvel: $(shown "$recording"): wrote $(written "$out" "$recording")" "$HOME/quorvel-42_$task.log" ||
-    fail "task $task's log: $(cat "$HOME/quorvel-42_$task.log")"
+  want="JobState=COMPLETED ExitCode=0:0"
+  [ "${status_of[$recording]}" = 0 ] || want="JobState=FAILED ExitCode=${status_of[$recording]}:0"
+  for records in "$dir/job-records.txt" "$dir/slurm/job-completions.txt"; do
+    got=$(grep -E "ArrayJobId=$job ArrayTaskId=$task( |$)" "$records" | grep -oE '\b(JobState|ExitCode)=[^ ]*' |
+            tr '\n' ' ')
+    [ "$got" = "$want " ] || fail "task $task ($(shown "$recording")) in ${records##*/}: $got, not $want"
+  done
+  check_written "$HOME/quorvel-${job}_$task.log" "$out" "$recording"
 done
 echo "README recipe, a study as a Slurm job array: ok"
+slurm_cluster_stop
 
 # A list of lines saved with CRLF line ends, of the names a line can hold:
 # each task converts its recording as from the NUL-separated list.
 crlf="$dir/crlf-list.txt"
 on_lines=()
-for recording in "${!seconds[@]}"; do
-  [[ $recording == *$'\n'* ]] || on_lines+=("$recording")
+for recording in "${recordings[@]}"; do
+  [[ $recording == *$'\n'* ]] || [ "${status_of[$recording]}" != 0 ] || on_lines+=("$recording")
 done
 printf '%s\r\n' "${on_lines[@]}" >"$crlf"
 out="$dir/crlf"
@@ -179,7 +202,7 @@ while IFS='|' read -r task list says; do
   [ "$status" = 2 ] && grep -qF "$says" "$dir/why" || fail "task \"$task\" of $list: status $status, $(cat "$dir/why")"
   [ ! -e "$dir/refused" ] || fail "task \"$task\" of $list made $dir/refused"
 done <<EOF
-13|$HOME/study-recordings.list|has no entry 13: it names 12
+$((${#recordings[@]} + 1))|$HOME/study-recordings.list|has no entry $((${#recordings[@]} + 1)): it names ${#recordings[@]}
 0|$HOME/study-recordings.list|not an entry number
 |$HOME/study-recordings.list|not an entry number
 1|$dir/no-list.txt|cannot read the list

@@ -156,6 +156,10 @@ const std::vector<TOption>& Options() {
        "three annotations (onsets, ends, descriptions and their origin time\n"
        "as two doubles) between the measurement information and the raw data",
        0, [](TSettings& s, const char*) { s.Raw.Annotations = true; }},
+      {"--events", nullptr,
+       "the stimulus channel's pulses as an event list (sample, value\n"
+       "before, value after), in an events block of the measurement",
+       0, [](TSettings& s, const char*) { s.Raw.Events = true; }},
       {"--skip", "N",
        "a data skip of N buffers after the first half of the buffers (at\n"
        "least two): the recording pauses for N buffers, and the buffers after\n"
@@ -254,8 +258,8 @@ void CheckCombinations(const TSettings& s, const TMeasurement& m) {
       if (s.Given.count(n) != 0) FailUsage(std::string(n) + " does not apply " + because);
     }
   };
-  const std::initializer_list<const char*> raw_only = {"--seconds",     "--bytes", "--sample-type",
-                                                       "--annotations", "--skip",  "--split-size"};
+  const std::initializer_list<const char*> raw_only = {"--seconds", "--bytes",      "--sample-type", "--annotations",
+                                                       "--events",  "--skip",       "--split-size"};
   if (s.BemSurfaces > 0) {
     refuse({"--averages", "--eeg", "--sfreq", "--meg", "--mag-coil", "--projections", "--hpi", "--bads",
             "--date-seconds", "--history"},

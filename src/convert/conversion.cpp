@@ -34,7 +34,7 @@ TConversion::TConversion(TTagSource& source, const TRecordingIndex& index, TMatW
       FIndex(index),
       FWriter(writer),
       FSettings(std::move(settings)),
-      FPlan(std::move(plan)),
+      FPlan(FSettings.NoSubject ? plan.WithoutSubject() : std::move(plan)),
       FProgress(progress),
       FClaims(claims) {}
 
@@ -74,6 +74,19 @@ void TConversion::CollectNotes() {
   }
 }
 
+void TConversion::ForEachStepVariable(const TStepInput& in, bool afterRawData, bool* content,
+                                      const TVariableSink& put) const {
+  const TStep::TPlace place = afterRawData ? TStep::TPlace::AfterRawData : TStep::TPlace::BeforeRawData;
+  for (const TVariableStep id : FPlan.Steps) {
+    const TStep& step = StepOf(id);
+    if (step.Place != place) continue;
+    step.Make(in, [&](TVariable variable) {
+      if (step.Content && content != nullptr) *content = true;
+      put(std::move(variable));
+    });
+  }
+}
+
 namespace {
 
 // "12 x 306 values", "306 cells".
@@ -87,27 +100,21 @@ std::string CountsOf(const TVariable& variable) {
 
 }  // namespace
 
-void TConversion::ForEachMeasurementVariable(const TStepInput& in, const std::function<void(TVariable)>& put) const {
-  for (const TVariableStep step : FPlan.Steps) StepOf(step).Make(in, put);
-}
-
 // No file of N bytes makes more than OutputBound(N) bytes of output, what is
 // said of it included, whatever its counts say: the outputs' sizes are known
 // before anything is written, and a file whose outputs would exceed the
 // bound is refused, naming the variable that takes the most and its counts.
-// The measurement variables are made one at a time to be sized (and made
-// again to be written), so sizing holds none of them. Gives whether any
-// variable would be written.
-bool TConversion::CheckOutputBound(const TStepInput& in, const std::vector<TVariables>& raw) const {
+// The steps' variables are made one at a time to be sized (and made again to
+// be written), so sizing holds none of them.
+void TConversion::CheckOutputBound(const TStepInput& in, const std::vector<TStepInput>* partInputs,
+                                   const std::vector<TVariables>& raw, bool* content) const {
   constexpr uint64_t kHeaderBytes = 128;
   const uint64_t files = raw.size();
   uint64_t total = files * kHeaderBytes;
-  bool any = false;
   // What the refusal says of the variable that takes the most.
   std::string largest_name, largest_counts;
   uint64_t largest_bytes = 0, largest_once = 0;
   const auto add = [&](const TVariable& variable, uint64_t times) {
-    any = true;
     const uint64_t once = variable.Bytes();
     total += times * once;
     if (times * once > largest_bytes) {
@@ -117,13 +124,16 @@ bool TConversion::CheckOutputBound(const TStepInput& in, const std::vector<TVari
       largest_once = once;
     }
   };
-  ForEachMeasurementVariable(in, [&](const TVariable& variable) { add(variable, files); });
-  for (const TVariables& part : raw) {
-    for (const TVariable& variable : part) add(variable, 1);
+  ForEachStepVariable(in, false, content, [&](const TVariable& variable) { add(variable, files); });
+  for (size_t part = 0; part < raw.size(); ++part) {
+    for (const TVariable& variable : raw[part]) add(variable, 1);
+    if (partInputs != nullptr) {
+      ForEachStepVariable((*partInputs)[part], true, content, [&](const TVariable& variable) { add(variable, 1); });
+    }
   }
   const int64_t input = FSource.StreamSize();
   const auto bound = static_cast<uint64_t>(OutputBound(input));
-  if (total + static_cast<uint64_t>(FSaid) <= bound || !any) return any;
+  if (total + static_cast<uint64_t>(FSaid) <= bound || largest_name.empty()) return;
   const bool repeated = files > 1 && largest_bytes > largest_once;
   // Most of the bound is the MAT-files'; what is said of a file counts only
   // where the two together exceed it.
@@ -142,14 +152,27 @@ std::vector<std::string> TConversion::Run() {
   CollectNotes();
   for (const TWarning& warning : FWarnings.All()) FSaid += SaidTwice(WarningText(warning));
   for (const std::string& note : FNotes) FSaid += SaidTwice(note);
-  const TStepInput in{FIndex, FSource};
+  const TStepInput in{FIndex, FSource, nullptr, 0, FSettings.NoSubject};
   const int64_t max_bytes = FSettings.MaxSize.Bytes();
   const bool numbered = FPlan.Naming == TNaming::AlwaysNumbered || FSource.StreamSize() > max_bytes;
   const std::vector<TRawPortion> portions = PlanRawPortions(in, max_bytes, numbered);
-  std::vector<TVariables> raw;
-  for (const TRawPortion& portion : portions) raw.push_back(RawPortion(in, portion, FProgress));
-  const bool any_variable = CheckOutputBound(in, raw);
-  RefuseNothingToConvert(FIndex, FPlan, !any_variable);
+  bool content = false;
+  // Each output file's own: its portion of the raw data, and what lies after it.
+  std::vector<TVariables> parts;
+  for (const TRawPortion& portion : portions) {
+    parts.push_back(RawPortion(in, portion, FProgress));
+    content = content || !parts.back().empty();
+  }
+  // What the variables after the raw data write their values from.
+  std::vector<TStepInput> part_inputs;
+  for (size_t part = 0; part < portions.size(); ++part) {
+    part_inputs.push_back({FIndex, FSource, &portions, part, FSettings.NoSubject});
+  }
+  // The bound is kept by the raw data and what comes before it, and then by
+  // all; what comes after it is sized only for a file that may have it.
+  CheckOutputBound(in, nullptr, parts, &content);
+  CheckOutputBound(in, &part_inputs, parts, &content);
+  RefuseNothingToConvert(FIndex, FPlan, !content);
 
   // The parts stand or fall together: a conversion that fails (or is
   // stopped) on a part removes those it wrote before, and its error names them.
@@ -160,8 +183,10 @@ std::vector<std::string> TConversion::Run() {
       const std::string path = OutputName(static_cast<int>(part) + 1, numbered);
       if (FClaims != nullptr) FClaims->Claim(path, FIndex.FileName());
       TMatFileScope file(FWriter, path);
-      ForEachMeasurementVariable(in, [this](const TVariable& variable) { variable.Write(FWriter); });
-      for (const TVariable& variable : raw[part]) variable.Write(FWriter);
+      const auto write = [this](const TVariable& variable) { variable.Write(FWriter); };
+      ForEachStepVariable(in, false, nullptr, write);
+      for (const TVariable& variable : parts[part]) variable.Write(FWriter);
+      ForEachStepVariable(part_inputs[part], true, nullptr, write);
       file.Commit();
       written.push_back(path);
     }

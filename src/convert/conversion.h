@@ -45,6 +45,14 @@ enum class TVariableStep {
   ChannelNames,
   ExamDate,
   Examinee,
+  // After the raw data.
+  ChannelDescriptions,
+  SampleNumbers,
+  Annotations,
+  EventList,
+  DigitizedKinds,
+  MeasurementDate,
+  FileIdentity,
 };
 
 // Which steps a conversion runs, in which order, and how it names its files.
@@ -57,6 +65,8 @@ struct TConversionPlan {
   // The measurement information and the raw data only, always numbered: for
   // a file read straight from disk.
   static TConversionPlan FromDisk();
+  // The plan without the steps that name or date a person.
+  TConversionPlan WithoutSubject() const;
   bool Has(TVariableStep step) const;
 };
 
@@ -92,8 +102,14 @@ class TConversion {
  private:
   std::string OutputName(int part, bool numbered) const;
   void CollectNotes();
-  void ForEachMeasurementVariable(const TStepInput& in, const std::function<void(TVariable)>& put) const;
-  bool CheckOutputBound(const TStepInput& in, const std::vector<TVariables>& raw) const;
+  // Hands the variables of the plan's steps before or after the raw data to
+  // put, one at a time; content set when one of them is about what the file
+  // holds.
+  void ForEachStepVariable(const TStepInput& in, bool afterRawData, bool* content, const TVariableSink& put) const;
+  // partInputs: each part's input, when what comes after the raw data is
+  // counted too.
+  void CheckOutputBound(const TStepInput& in, const std::vector<TStepInput>* partInputs,
+                        const std::vector<TVariables>& raw, bool* content) const;
 
   TTagSource& FSource;
   const TRecordingIndex& FIndex;

@@ -45,6 +45,9 @@ struct TSettings {
   // Every file the run was given, when they are known at its start: no
   // output may replace one of them, even one handled later.
   std::vector<std::string> Inputs;
+  // Leave out what names or dates a person (the examinee, the measurement
+  // dates), for outputs that are shared.
+  bool NoSubject = false;
 };
 
 }  // namespace quorvel

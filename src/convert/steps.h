@@ -16,23 +16,36 @@
 
 namespace quorvel {
 
-// What every step reads.
+struct TRawPortion;
+
+// What every step reads; the steps after the raw data also read which part
+// of it the output file holds.
 struct TStepInput {
   const TRecordingIndex& Index;
   TTagSource& Source;
+  const std::vector<TRawPortion>* Portions = nullptr;
+  size_t Part = 0;
+  // Whether the outputs leave out what names or dates the person measured.
+  bool NoSubject = false;
 };
 
-// Where a step hands its variables, one at a time and in order. A
-// conversion runs its steps once to size its outputs and again for each
-// output it writes, so that a file asking for a million variables (a date
-// or a projection in every tag) never holds them all at once.
-using TVariableSink = std::function<void(TVariable)>;
 
 struct TStep {
+  // Where its variables go: with the measurement information before the raw
+  // data, or after the raw data (each output file's own).
+  enum class TPlace { BeforeRawData, AfterRawData };
   TVariableStep Id;
   // Its variables, in the order it writes them; "..." where they are numbered.
   const char* Variables;
+  // What they hold, in a sentence of the manual.
+  const char* Holds;
   void (*Make)(const TStepInput&, const TVariableSink&);
+  TPlace Place;
+  // Whether its variables convert what the file holds; those that only say
+  // which file and measurement it is are, alone, nothing to convert.
+  bool Content;
+  // Whether they name or date the person measured.
+  bool Subject;
   // Whether the conversion from disk runs it (it takes the measurement
   // information and the raw data only).
   bool FromDisk;
@@ -54,6 +67,16 @@ void Examinee(const TStepInput& in, const TVariableSink& put);
 void AveragedResponses(const TStepInput& in, const TVariableSink& put);
 void BemModel(const TStepInput& in, const TVariableSink& put);
 void MriVolume(const TStepInput& in, const TVariableSink& put);
+// After the raw data: the channels in raw_data's rows, sample numbers and
+// gaps, annotations, events, the kinds of the points, the date in UTC, and
+// the file's name and measurement.
+void ChannelDescriptions(const TStepInput& in, const TVariableSink& put);
+void SampleNumbers(const TStepInput& in, const TVariableSink& put);
+void AnnotationVariables(const TStepInput& in, const TVariableSink& put);
+void EventListVariable(const TStepInput& in, const TVariableSink& put);
+void DigitizedKinds(const TStepInput& in, const TVariableSink& put);
+void MeasurementDateUtc(const TStepInput& in, const TVariableSink& put);
+void FileIdentity(const TStepInput& in, const TVariableSink& put);
 
 // One output file's part of the raw data: the data buffers First to End - 1
 // (indexes into TRawData::Buffers) and the samples per channel they hold.

@@ -30,6 +30,11 @@ struct TVariable {
   void Write(TMatWriter& writer) const;
 };
 using TVariables = std::vector<TVariable>;
+// Where a step hands its variables, one at a time and in order. A
+// conversion runs its steps once to size its outputs and again for each
+// output it writes, so that a file asking for a million variables (a date
+// or a projection in every tag) never holds them all at once.
+using TVariableSink = std::function<void(TVariable)>;
 
 // A numeric array of class cls and shape dims, whose values values puts.
 TVariable NumericVariable(std::string name, TMatClass cls, TMatDims dims, std::function<void(TMatArray&)> values);

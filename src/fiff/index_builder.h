@@ -28,6 +28,8 @@ class TRecordingIndex::TBuilder {
     int32_t RefRole = 0;        // a file reference's role
     int32_t RefName = kNoTag;   // a file reference's name
     int32_t Surface = 0;        // a BEM surface's number, from 1
+    int32_t Id = kNoTag;        // its own identifier
+    int32_t ParentId = kNoTag;  // its parent's identifier
   };
 
   // --- the walk and its blocks (index_walk.cpp) ---
@@ -94,8 +96,12 @@ class TRecordingIndex::TBuilder {
   // --- subject, dates, bad channels, references (index_subject.cpp) ---
   void SeeDate(int32_t i);
   void SeeBadChannelNames(int32_t i);
+  bool InAnnotations();
+  void SeeAnnotationTag(int32_t i);
+  void SeeEventList(int32_t i);
   void FinishBadNames();
   void FinishReferences();
+  void FinishIdentifiers();
 
   TRecordingIndex& FIndex;
   TTagSource& FSource;
@@ -132,6 +138,7 @@ class TRecordingIndex::TBuilder {
 
   struct TSubjectState {
     std::vector<int32_t> BadNameTags;
+    int32_t AnnotationBlock = -1;  // the first annotations block
   } FSubjectState;
 };
 

@@ -99,9 +99,8 @@ void TRecordingIndex::TBuilder::SeePoint(int32_t i) {
     ++FIndex.FPointsBeforeSlopes;
     return;
   }
-  FIndex.FPoints.push_back({i, WholeRecord(i, TDigitizedPoint::kBytes, "digitised point")
-                                   ? ReadDigitizedPoint(FSource, i)
-                                   : TDigitizedPoint::Missing()});
+  const bool whole = WholeRecord(i, TDigitizedPoint::kBytes, "digitised point");
+  FIndex.FPoints.push_back({i, whole ? ReadDigitizedPoint(FSource, i) : TDigitizedPoint::Missing(), whole});
 }
 
 void TRecordingIndex::TBuilder::SeeTransformation(int32_t i) {
@@ -191,6 +190,12 @@ void TRecordingIndex::TBuilder::FinishSkips() {
     const int32_t neighbour = next != raw.Buffers.end() ? *next : raw.Buffers.back();
     raw.Skips.push_back({skip, buffers, buffers * raw.SamplesIn(FSource.DataBytesInFile(neighbour)), before});
   }
+  if (!raw.HasData()) return;
+  // Skips before the first buffer move the recording's first sample on.
+  for (const TRawData::TSkip& skip : raw.Skips) {
+    if (skip.Tag < raw.Buffers.front()) raw.LeadingSkipSamples += skip.Missing;
+  }
+  raw.FirstSample = FIndex.FFirstSamples.At(raw.Buffers.front()).value_or(0) + raw.LeadingSkipSamples;
 }
 
 // Tags follow each other without gaps, so only the last one can run past the

@@ -28,7 +28,11 @@ constexpr int64_t kMaxNameListBytes = int64_t{1} << 20;
 // annotations carry dates of their own.
 void TRecordingIndex::TBuilder::SeeDate(int32_t i) {
   const TTagEntry& e = FSource.Tag(i);
-  if (e.Type != fifftype::Int) return;
+  if (e.Type != fifftype::Int) {
+    // The time the annotations' onsets count from.
+    if (InAnnotations() && FIndex.FAnnotations.Origin == kNoTag) FIndex.FAnnotations.Origin = i;
+    return;
+  }
   const int64_t held = FSource.DataBytesInFile(i);
   if (held >= kDateBytes) {
     FIndex.FDateTags.push_back(i);
@@ -46,6 +50,62 @@ void TRecordingIndex::TBuilder::SeeDate(int32_t i) {
 // writes it).
 void TRecordingIndex::TBuilder::SeeBadChannelNames(int32_t i) {
   if (InBlockOfKind(block::BadChannelNames)) FSubjectState.BadNameTags.push_back(i);
+}
+
+// The annotations are those of the first annotations block, each of their
+// tags directly in it.
+bool TRecordingIndex::TBuilder::InAnnotations() {
+  if (!InBlockOfKind(block::Annotations)) return false;
+  if (FSubjectState.AnnotationBlock < 0) FSubjectState.AnnotationBlock = FWalk.Open.back();
+  return FSubjectState.AnnotationBlock == FWalk.Open.back();
+}
+
+void TRecordingIndex::TBuilder::SeeAnnotationTag(int32_t i) {
+  if (!InAnnotations()) return;
+  TAnnotationTags& tags = FIndex.FAnnotations;
+  int32_t& tag = FSource.Tag(i).Kind == kind::AnnotationOnsets ? tags.Onsets
+                 : FSource.Tag(i).Kind == kind::AnnotationEnds ? tags.Ends
+                                                                : tags.Labels;
+  if (tag == kNoTag) tag = i;
+}
+
+// The first event list of an events block (as analysis software writes them,
+// in a recording or in a file of events alone).
+void TRecordingIndex::TBuilder::SeeEventList(int32_t i) {
+  if (InBlockOfKind(block::MneEvents) && FIndex.FEventListTag == kNoTag) FIndex.FEventListTag = i;
+}
+
+// The identifiers of the first measurement block and of the first
+// measurement information inside it.
+void TRecordingIndex::TBuilder::FinishIdentifiers() {
+  TIdentifierTags& ids = FIndex.FIdentifiers;
+  if (FSource.TagCount() > 0 && FSource.Tag(0).Kind == kind::FileId) ids.File = 0;
+  const std::vector<TBlock>& blocks = FIndex.FBlocks;
+  const auto within = [&](size_t b, size_t ancestor) {
+    for (int32_t p = blocks[b].Parent; p >= 0; p = blocks[static_cast<size_t>(p)].Parent) {
+      if (static_cast<size_t>(p) == ancestor) return true;
+    }
+    return false;
+  };
+  for (size_t meas = 0; meas < blocks.size(); ++meas) {
+    if (blocks[meas].Kind != block::Meas) continue;
+    ids.Meas = FWalk.BlockTags[meas].Id;
+    ids.MeasParent = FWalk.BlockTags[meas].ParentId;
+    for (size_t info = meas + 1; info < blocks.size(); ++info) {
+      if (blocks[info].Kind != block::MeasInfo || !within(info, meas)) continue;
+      ids.Info = FWalk.BlockTags[info].Id;
+      ids.InfoParent = FWalk.BlockTags[info].ParentId;
+      break;
+    }
+    break;
+  }
+}
+
+int32_t TIdentifierTags::Chosen() const {
+  for (const int32_t tag : {InfoParent, Info, Meas, MeasParent, File}) {
+    if (tag != kNoTag) return tag;
+  }
+  return kNoTag;
 }
 
 // The names of the bad-channel list, separated by ":", and where each stands

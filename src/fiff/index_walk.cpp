@@ -101,6 +101,7 @@ void TRecordingIndex::TBuilder::Run() {
   FinishSkips();         // the samples a skip stands for: the buffers' channels and width
   FinishBadNames();      // the names' places among the channels taken
   FinishReferences();    // the file the recording continues in
+  FinishIdentifiers();   // the measurement's identifiers: the blocks' own identifier tags
   FindCutShort();        // the last tag: what of the buffers it cuts
 }
 
@@ -138,7 +139,6 @@ void TRecordingIndex::TBuilder::See(int32_t i) {
     case kind::HpiSlopes: FChannelState.SlopesSeen = true; break;
     case kind::DigPoint: SeePoint(i); break;
     case kind::CoordTrans: SeeTransformation(i); break;
-    case kind::Comment:
     case kind::Name: FChannelState.NameTag = i; break;
     case kind::ProjChNameList: FChannelState.NameListSeen = true; break;
     case kind::ProjVectors: SeeProjection(i); break;
@@ -146,6 +146,13 @@ void TRecordingIndex::TBuilder::See(int32_t i) {
     case kind::AveData: SeeAverage(i); break;
     case kind::MeasDate: SeeDate(i); break;
     case kind::ChannelNameList: SeeBadChannelNames(i); break;
+    case kind::Comment:
+      FChannelState.NameTag = i;
+      SeeAnnotationTag(i);
+      break;
+    case kind::AnnotationOnsets:
+    case kind::AnnotationEnds: SeeAnnotationTag(i); break;
+    case kind::MneEventList: SeeEventList(i); break;
     case kind::FirstName: subject.FirstName = i; break;
     case kind::MiddleName: subject.MiddleName = i; break;
     case kind::LastName: subject.LastName = i; break;
@@ -175,6 +182,12 @@ void TRecordingIndex::TBuilder::NoteInBlock(int32_t i, int32_t b) {
       break;
     case kind::RefRole: tags.RefRole = FSource.TagInt(i).value(); break;
     case kind::RefFileName: tags.RefName = i; break;
+    case kind::BlockId:
+      if (tags.Id == kNoTag) tags.Id = i;
+      break;
+    case kind::ParentBlockId:
+      if (tags.ParentId == kNoTag) tags.ParentId = i;
+      break;
     default: break;
   }
 }

@@ -66,6 +66,11 @@ class TRecordingIndex {
   // name list gives.
   const std::vector<int32_t>& BadChannelTags() const { return FBadChannelTags; }
   const TBadChannels& BadChannelNames() const { return FBad; }
+  // The annotations, the first event list (of an events block) and the
+  // identifiers of the measurement.
+  const TAnnotationTags& Annotations() const { return FAnnotations; }
+  int32_t EventListTag() const { return FEventListTag; }
+  const TIdentifierTags& Identifiers() const { return FIdentifiers; }
   // Whether tag i holds the recording's measurement date: a date at top
   // level or directly in the measurement's blocks.
   bool IsMeasurementDate(int32_t tag) const;
@@ -106,6 +111,9 @@ class TRecordingIndex {
   std::vector<int32_t> FDateTags;
   std::vector<int32_t> FBadChannelTags;
   TBadChannels FBad;
+  TAnnotationTags FAnnotations;
+  int32_t FEventListTag = kNoTag;
+  TIdentifierTags FIdentifiers;
   int32_t FCutShortTag = kNoTag;
   TWarnings FWarnings;
 };

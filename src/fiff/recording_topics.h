@@ -153,6 +153,12 @@ struct TRawData {
     int64_t After = 0;
   };
   std::vector<TSkip> Skips;
+  // The sample number of the first buffer's first sample, in the recording's
+  // own count: its first-sample tag (0 without one) and the samples of the
+  // skips before the first buffer.
+  int64_t FirstSample = 0;
+  // Of those, the samples of the skips before the first buffer.
+  int64_t LeadingSkipSamples = 0;
   // The file the recording continues in (a split recording); empty when none.
   std::string NextFile;
 
@@ -176,6 +182,7 @@ struct TProjection {
 struct TPointRecord {
   int32_t Tag = kNoTag;
   TDigitizedPoint Point;
+  bool Whole = true;  // the tag holds the whole record; else the point's values are NaN
 };
 
 // A whole coordinate transformation: its tag and frames; its values are read
@@ -352,6 +359,28 @@ struct TSubject {
   int32_t LastName = kNoTag;
   int32_t BirthDay = kNoTag;
   int32_t Sex = kNoTag;
+};
+
+// The annotations of the recording (the first annotations block): the tags
+// of their onsets, ends and labels, and of the time their onsets count from.
+struct TAnnotationTags {
+  int32_t Onsets = kNoTag;
+  int32_t Ends = kNoTag;
+  int32_t Labels = kNoTag;
+  int32_t Origin = kNoTag;  // a measurement-date kind in doubles (seconds, microseconds) or one double
+};
+
+// The identifiers a measurement is known by, as later analysis software
+// chooses among them: the measurement information's parent and own block
+// identifiers, the measurement block's own and its parent's, then the file's.
+struct TIdentifierTags {
+  int32_t InfoParent = kNoTag;
+  int32_t Info = kNoTag;
+  int32_t Meas = kNoTag;
+  int32_t MeasParent = kNoTag;
+  int32_t File = kNoTag;
+  // The first of them the file holds whole; kNoTag when none.
+  int32_t Chosen() const;
 };
 
 // The bad channels a list of names gives (as later analysis software writes

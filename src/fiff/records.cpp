@@ -89,6 +89,89 @@ double TChannelInfo::CalibrationFactor() const {
   return value;
 }
 
+namespace {
+
+// The SI symbols of the unit codes a channel record may give.
+const char* UnitSymbol(int32_t unitCode) {
+  switch (unitCode) {
+    case 1: return "m";
+    case 2: return "kg";
+    case 3: return "s";
+    case 4: return "A";
+    case 5: return "K";
+    case 6: return "mol";
+    case 7: return "rad";
+    case 8: return "sr";
+    case 9: return "cd";
+    case 10: return "mol/m3";
+    case 101: return "Hz";
+    case 102: return "N";
+    case 103: return "Pa";
+    case 104: return "J";
+    case 105: return "W";
+    case 106: return "C";
+    case 107: return "V";
+    case 108: return "F";
+    case 109: return "Ohm";
+    case 110: return "S";
+    case 111: return "Wb";
+    case unit::Tesla: return "T";
+    case 113: return "H";
+    case 114: return "degC";
+    case 115: return "lm";
+    case 116: return "lx";
+    case 117: return "V/m2";
+    case unit::TeslaPerMetre: return "T/m";
+    case 202: return "Am";
+    case 203: return "Am/m2";
+    case 204: return "Am/m3";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::string TChannelInfo::CalibratedUnit() const {
+  if (IsMeg()) return IsFieldInTesla() ? "fT" : "fT/cm";
+  if (Kind == chkind::Eeg) return "uV";
+  return UnitSymbol(Unit);
+}
+
+std::string TChannelInfo::TypeName() const {
+  switch (Kind) {
+    case chkind::Meg: return Unit == unit::TeslaPerMetre ? "grad" : Unit == unit::Tesla ? "mag" : "unknown";
+    case chkind::RefMeg: return "ref_meg";
+    case chkind::Eeg:
+      // Monopolar, bipolar, none (older files) and current source density.
+      switch (CoilType) {
+        case 0: case 1: case 5: return "eeg";
+        case 6: return "csd";
+        default: return "unknown";
+      }
+    case chkind::Stim: return "stim";
+    case 202: return "eog";
+    case 302: return "emg";
+    case 402: return "ecg";
+    case 602: return "resp";
+    case 502: return "misc";
+    case 920: return "exci";
+    case 910: return "ias";
+    case 900: return "syst";
+    case 802: return "seeg";
+    case 803: return "dbs";
+    case 102: return "bio";
+    case chkind::Dipole: return "dipole";
+    case chkind::Goodness: return "gof";
+    case 902: return "ecog";
+    case 1200: return "temperature";
+    case 1300: return "gsr";
+    default:
+      // The head-position indicator's channels.
+      if (Kind >= 700 && Kind <= 709) return "chpi";
+      return "unknown";
+  }
+}
+
 void TCoordTrans::ToMatrix(double (&elements)[kValues]) const {
   for (int j = 0; j < kValues; ++j) elements[kTransformationLayout[j]] = Values[j];
 }
@@ -132,6 +215,19 @@ TCoordTrans ReadCoordTrans(TTagSource& source, int32_t i) {
   t.To = Int(b + 4);
   for (int j = 0; j < TCoordTrans::kValues; ++j) t.Values[j] = Single(b + 8 + 4 * j);
   return t;
+}
+
+TIdentifier ReadIdentifierOf(TTagSource& source, int32_t i) {
+  uint8_t b[TIdentifier::kBytes];
+  ReadRecord(source, i, b);
+  TIdentifier id;
+  id.Major = static_cast<int16_t>(LoadBE16(b));
+  id.Minor = static_cast<int16_t>(LoadBE16(b + 2));
+  id.Machine1 = Int(b + 4);
+  id.Machine2 = Int(b + 8);
+  id.Seconds = Int(b + 12);
+  id.Microseconds = Int(b + 16);
+  return id;
 }
 
 TIdentifier ReadIdentifier(TTagSource& source) {

@@ -42,6 +42,14 @@ struct TChannelInfo {
   // The factor that turns a raw sample into a physical value:
   // unit factor × range × calibration, × 100 for fields in tesla.
   double CalibrationFactor() const;
+  // The unit of a sample times that factor, in ASCII: "fT" for fields in
+  // tesla, "fT/cm" for the other MEG channels, "uV" for EEG, else the SI
+  // unit the record gives ("V", "T", "K", ...; "" for none).
+  std::string CalibratedUnit() const;
+  // The channel's type in the words of MNE-Python: its kind first, MEG
+  // channels by their unit ("grad", "mag"), EEG by their coil; "unknown"
+  // where those words have none.
+  std::string TypeName() const;
 };
 
 // A digitised point (kind 213), 20 bytes.
@@ -78,6 +86,7 @@ struct TIdentifier {
   int32_t Machine1 = 0;
   int32_t Machine2 = 0;
   int32_t Seconds = 0;
+  int32_t Microseconds = 0;
 };
 
 // Bytes per sample of a data buffer of a data type (2, 4 or 8); 0 for types
@@ -92,5 +101,7 @@ TCoordTrans ReadCoordTrans(TTagSource& source, int32_t i);
 // Decoded at the source's position. Only the words up to the seconds are
 // read (the microseconds word is not), and the position is left after them.
 TIdentifier ReadIdentifier(TTagSource& source);
+// The whole identifier of tag i, microseconds included.
+TIdentifier ReadIdentifierOf(TTagSource& source, int32_t i);
 
 }  // namespace quorvel

@@ -61,8 +61,9 @@ constexpr int64_t kStopLineRoom = 1024;
 
 class TSummary {
  public:
-  TSummary(TFiff& fiff, const TRecordingIndex& index, const std::function<void(const std::string&)>& addLine)
-      : FFiff(fiff), FIndex(index), FAddLine(addLine) {
+  TSummary(TFiff& fiff, const TRecordingIndex& index, const std::function<void(const std::string&)>& addLine,
+           bool withSubject)
+      : FFiff(fiff), FIndex(index), FAddLine(addLine), FWithSubject(withSubject) {
     const int64_t bytes = std::max<int64_t>(fiff.StreamSize(), 0);
     FLeft = bytes > (std::numeric_limits<int64_t>::max() - kSummaryAllowance) / 4 ? std::numeric_limits<int64_t>::max()
                                                                                   : 4 * bytes + kSummaryAllowance;
@@ -75,7 +76,7 @@ class TSummary {
     } else {
       Line(FFiff.ShownName() + " (" + FormatFloat("#,###,##0.0", kilobytes) + "kB) is loaded.");
     }
-    AddGeneralSection();
+    if (FWithSubject) AddGeneralSection();
     AddProjectionSection();
     AddDigitizedPointSection();
     AddChannelSection();
@@ -365,14 +366,16 @@ class TSummary {
   TFiff& FFiff;
   const TRecordingIndex& FIndex;
   const std::function<void(const std::string&)>& FAddLine;
+  bool FWithSubject;
   int64_t FLeft = 0;  // what may still be said
   bool FFull = false;
 };
 
 }  // namespace
 
-void MakeSummary(TFiff& fiff, const TRecordingIndex& index, const std::function<void(const std::string&)>& addLine) {
-  TSummary(fiff, index, addLine).Make();
+void MakeSummary(TFiff& fiff, const TRecordingIndex& index, const std::function<void(const std::string&)>& addLine,
+                 bool withSubject) {
+  TSummary(fiff, index, addLine, withSubject).Make();
 }
 
 }  // namespace quorvel

@@ -115,6 +115,9 @@ inline constexpr int32_t RefFileName = 118;     // text: the referenced file's n
 
 // Lists written by later analysis software
 inline constexpr int32_t ChannelNameList = 3507;  // text: channel names separated by ":"
+inline constexpr int32_t MneEventList = 3561;     // integers: sample, value before, value after, per event
+inline constexpr int32_t AnnotationOnsets = 3568; // singles: seconds
+inline constexpr int32_t AnnotationEnds = 3569;   // singles: seconds, onset + duration
 }  // namespace quorvel::kind
 
 namespace quorvel::fifftype {
@@ -190,6 +193,8 @@ inline constexpr int32_t XfitAux = 312;
 inline constexpr int32_t XfitProj = 313;
 inline constexpr int32_t XfitProjItem = 314;
 inline constexpr int32_t BadChannelNames = 359;  // the bad channels, as a name list
+inline constexpr int32_t MneEvents = 361;         // an event list
+inline constexpr int32_t Annotations = 3810;     // onsets, ends, labels and their time origin
 inline constexpr int32_t VolInfo = 400;
 inline constexpr int32_t Root = 999;
 

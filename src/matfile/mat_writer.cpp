@@ -194,31 +194,32 @@ std::string CellText(const std::string& text, TMatWriter::TCellText form) {
 
 }  // namespace
 
+uint64_t TMatWriter::TextCellsBytes(const std::string& name, size_t count, const TCellSource& cellAt,
+                                    TCellText form) {
+  uint64_t cell_bytes = 0;
+  if (form == TCellText::EightCharacters) {
+    // Every cell has eight characters, whatever its text.
+    cell_bytes = count * TextElementBytes("", std::string(8, ' '));
+  } else {
+    for (size_t k = 0; k < count; ++k) cell_bytes += TextElementBytes("", cellAt(k));
+  }
+  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(std::min<size_t>(count, kMaxSizeWord))};
+  return ElementBytes(TMatClass::Cell, dims, name, cell_bytes);
+}
+
 uint64_t TMatWriter::TextCellsBytes(const std::string& name, const std::vector<std::string>& texts, TCellText form) {
   return TextCellsBytes(name, texts.size(), [&texts](size_t k) { return texts[k]; }, form);
 }
 
+void TMatWriter::WriteTextCells(const std::string& name, size_t count, const TCellSource& cellAt, TCellText form) {
+  if (count > kMaxSizeWord) Refuse(name, "too many cells");
+  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(count)};
+  WriteElementStart(TMatClass::Cell, dims, name, TextCellsBytes(name, count, cellAt, form));
+  for (size_t k = 0; k < count; ++k) WriteTextElement("", CellText(cellAt(k), form));
+}
+
 void TMatWriter::WriteTextCells(const std::string& name, const std::vector<std::string>& texts, TCellText form) {
   WriteTextCells(name, texts.size(), [&texts](size_t k) { return texts[k]; }, form);
-}
-
-uint64_t TMatWriter::TextCellsBytes(const std::string& name, size_t cells, const TCellSource& text, TCellText form) {
-  uint64_t cell_bytes = 0;
-  if (form == TCellText::EightCharacters) {
-    // Every cell has eight characters, whatever its text.
-    cell_bytes = cells * TextElementBytes("", std::string(8, ' '));
-  } else {
-    for (size_t k = 0; k < cells; ++k) cell_bytes += TextElementBytes("", text(k));
-  }
-  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(std::min<size_t>(cells, kMaxSizeWord))};
-  return ElementBytes(TMatClass::Cell, dims, name, cell_bytes);
-}
-
-void TMatWriter::WriteTextCells(const std::string& name, size_t cells, const TCellSource& text, TCellText form) {
-  if (cells > kMaxSizeWord) Refuse(name, "too many cells");
-  const TMatDims dims{.Rows = 1, .Columns = static_cast<int32_t>(cells)};
-  WriteElementStart(TMatClass::Cell, dims, name, TextCellsBytes(name, cells, text, form));
-  for (size_t k = 0; k < cells; ++k) WriteTextElement("", CellText(text(k), form));
 }
 
 TMatFileScope::TMatFileScope(TMatWriter& writer, const std::string& path) : FScope(writer.Output(), path) {

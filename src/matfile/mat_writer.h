@@ -46,13 +46,12 @@ class TMatWriter {
   };
   // A 1 x n cell array of char arrays.
   void WriteTextCells(const std::string& name, const std::vector<std::string>& texts, TCellText form);
+  // The same, its texts made one at a time, so that none need be held.
+  using TCellSource = std::function<std::string(size_t)>;
+  void WriteTextCells(const std::string& name, size_t count, const TCellSource& cellAt, TCellText form);
   // The bytes WriteTextCells writes.
   static uint64_t TextCellsBytes(const std::string& name, const std::vector<std::string>& texts, TCellText form);
-  // The same with the text of cell k made when it is needed, so that a
-  // million cells are never held at once.
-  using TCellSource = std::function<std::string(size_t)>;
-  void WriteTextCells(const std::string& name, size_t cells, const TCellSource& text, TCellText form);
-  static uint64_t TextCellsBytes(const std::string& name, size_t cells, const TCellSource& text, TCellText form);
+  static uint64_t TextCellsBytes(const std::string& name, size_t count, const TCellSource& cellAt, TCellText form);
 
   // Where the local time written into the header comes from (the system's
   // clock unless replaced).

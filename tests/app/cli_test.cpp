@@ -57,10 +57,34 @@ TEST(CommandLineTest, UsageErrorsExitTwoAndSayWhy) {
 TEST(CommandLineTest, HelpAndVersion) {
   const TRun help = RunQuorvel({"--help"});
   EXPECT_EQ(help.Status, 0);
-  EXPECT_NE(help.Out.find("quorvel convert [-v] [-o DIR] [--from-disk] [--max-size MB] FILE..."), std::string::npos) << help.Out;
+  EXPECT_NE(help.Out.find("quorvel convert [-v] [-o DIR] [--no-subject] [--from-disk] [--max-size MB] FILE..."),
+            std::string::npos)
+      << help.Out;
   const TRun version = RunQuorvel({"--version"});
   EXPECT_EQ(version.Status, 0);
   EXPECT_EQ(version.Out, std::string(kMainWindowCaption) + "\n");
+}
+
+// Outputs to share: no name or date of the person measured, in the log or
+// in the MAT-file; the tag listing still shows the file as it is.
+TEST(CommandLineTest, NoSubjectLeavesOutNamesAndDates) {
+  TTempDir temp;
+  TFiffBuilder().MeasDate(1098330000).Text(401, "Ann").Text(403, "Lee").Int(404, 2440000).NChan(1)
+      .ShortBuffer({1, 2}).WriteTo(temp.File("run.fif"));
+  const TRun summary = RunQuorvel({"summary", "--no-subject", temp.File("run.fif")});
+  EXPECT_EQ(summary.Status, 0);
+  for (const char* personal : {"measured date", "Ann", "Lee", "2004"}) {
+    EXPECT_EQ(summary.Out.find(personal), std::string::npos) << personal << "\n" << summary.Out;
+  }
+  const TRun convert = RunQuorvel({"convert", "--no-subject", temp.File("run.fif")});
+  EXPECT_EQ(convert.Status, 0) << convert.Err;
+  EXPECT_EQ(convert.Out.find("Ann"), std::string::npos) << convert.Out;
+  const std::string names = VarNames(ReadMatFile(temp.File("run.mat")));
+  for (const char* personal : {"Examinee", "ExamDate", "MeasDateUTC"}) {
+    EXPECT_EQ(names.find(personal), std::string::npos) << names;
+  }
+  EXPECT_NE(RunQuorvel({"tags", temp.File("run.fif")}).Out.find("meas = 2004/10/21"), std::string::npos);
+  EXPECT_EQ(RunQuorvel({"tags", "--no-subject", temp.File("run.fif")}).Status, 2);
 }
 
 TEST(CommandLineTest, EveryCommandAnswersHelpWithItsOwnUsage) {

@@ -67,6 +67,14 @@ struct TConvertFixture : ::testing::Test {
     }
     return {};
   }
+  // The closing list's lines for a file converted into outputs in the folder.
+  std::vector<std::string> Listed(const std::string& name, const std::vector<std::string>& outputs) const {
+    std::vector<std::string> lines = {name};
+    for (const std::string& output : outputs) lines.push_back("  " + Dir.File(output));
+    return lines;
+  }
+  // Where the closing list begins in the log.
+  size_t ClosingAt() const { return Window.Log.size() - ClosingLines().size(); }
   void Run(const std::vector<std::string>& files) {
     Window.DialogAnswers.push_back(files);
     Commands.Convert();
@@ -79,9 +87,15 @@ TEST_F(TConvertFixture, NonFiffEntryInTheMiddleIsNamedWithItsReasonAndLeftOutOfT
   const std::string a = Fiff("a.fif"), b = Text("b.fif", "not a FIFF file at all"), c = Fiff("c.fif");
   Run({a, b, c});
   const std::string refusal = "b.fif: not converted (not a FIFF file: it does not begin with a FIFF file identifier)";
-  EXPECT_EQ(ClosingLines(), (std::vector<std::string>{"", kClosing, "a.fif", "c.fif"}));
-  ASSERT_GE(Window.Log.size(), 5u);
-  EXPECT_EQ(Window.Log[Window.Log.size() - 5], refusal);
+  std::vector<std::string> closing = {"", kClosing};
+  for (const auto& listed : {Listed("a.fif", {"a.mat"}), Listed("c.fif", {"c.mat"})}) {
+    closing.insert(closing.end(), listed.begin(), listed.end());
+  }
+  EXPECT_EQ(ClosingLines(), closing);
+  // The last summary cleared the log: the refusal again, then where c.fif's output went.
+  ASSERT_GE(ClosingAt(), 2u);
+  EXPECT_EQ(Window.Log[ClosingAt() - 2], refusal);
+  EXPECT_EQ(Window.Log[ClosingAt() - 1], "c.fif: wrote " + Dir.File("c.mat"));
   EXPECT_EQ(std::count(Window.Log.begin(), Window.Log.end(), refusal), 1);
   EXPECT_EQ(Window.Dialog.Files, (std::vector<std::string>{a, "", c}));
   EXPECT_EQ(test::ListFolder(Dir.Path()), "a.fif a.mat b.fif c.fif c.mat");
@@ -94,9 +108,10 @@ TEST_F(TConvertFixture, OutputsOfAnEarlierRunAreNamedInAWarningAndLeftAlone) {
   Run({a, b});
   const std::string warning = "warning: a_01.mat, a_02.mat are from an earlier conversion of a.fif (this one did not "
                               "write them)";
-  ASSERT_GE(Window.Log.size(), 5u);
-  EXPECT_EQ(Window.Log[Window.Log.size() - 5], warning);
-  EXPECT_EQ(ClosingLines(), (std::vector<std::string>{"", kClosing, "a.fif", "b.fif"}));
+  ASSERT_GE(ClosingAt(), 2u);
+  EXPECT_EQ(Window.Log[ClosingAt() - 2], warning);
+  EXPECT_EQ(ClosingLines(), (std::vector<std::string>{"", kClosing, "a.fif", "  " + Dir.File("a.mat"), "b.fif",
+                                                      "  " + Dir.File("b.mat")}));
   EXPECT_EQ(test::ListFolder(Dir.Path()), "a.fif a.mat a_01.mat a_02.mat b.fif b.mat");
   EXPECT_EQ(std::filesystem::file_size(Dir.File("a_01.mat")), 3u);
 }
@@ -105,8 +120,10 @@ TEST_F(TConvertFixture, EachSummaryReplacesTheLogSoOnlyTheLastRemains) {
   const std::string first = Fiff("first.fif", 2), second = Fiff("second.fif", 3);
   Run({first, second});
   EXPECT_EQ(Window.Log, (std::vector<std::string>{second + " (0.1kB) is loaded.", "", "****** raw data ******",
-                                                  "bandpass filter(0.000...0.000Hz)", "Total 0.0 sec", "", kClosing,
-                                                  "first.fif", "second.fif"}));
+                                                  "bandpass filter(0.000...0.000Hz)", "Total 0.0 sec",
+                                                  "second.fif: wrote " + Dir.File("second.mat"), "", kClosing,
+                                                  "first.fif", "  " + Dir.File("first.mat"), "second.fif",
+                                                  "  " + Dir.File("second.mat")}));
 }
 
 TEST_F(TConvertFixture, DialogListOptionsAndStateLeft) {
@@ -137,7 +154,8 @@ TEST_F(TConvertFixture, DipoleFilesConvertedOrDroppedByTheirCheck) {
   Run({bad, good});
   EXPECT_EQ(Window.Log, (std::vector<std::string>{
                             "bad.bdip: not converted (not a dipole file: its size of 200 bytes is not a multiple of 196)",
-                            "<<<<<< saved >>>>>>", "", kClosing, "good.bdip"}));
+                            "<<<<<< saved >>>>>>", "good.bdip: wrote " + Dir.File("good.mat"), "", kClosing,
+                            "good.bdip", "  " + Dir.File("good.mat")}));
   EXPECT_EQ(test::ListFolder(Dir.Path()), "bad.bdip good.bdip good.mat");
   EXPECT_EQ(test::ReadMatFile(Dir.File("good.mat"))[0].Dims, (std::vector<size_t>{13, 1}));
 }
@@ -147,7 +165,7 @@ TEST_F(TConvertFixture, ExtensionsAreMatchedExactlyFromTheLastPoint) {
   const std::string upper = Bytes("upper.BDIP", 196), inner = Bytes("x.bdip.fif", 196);
   const std::string shortExt = Bytes("short.bdi", 196);
   Run({upper, inner, shortExt});
-  EXPECT_EQ(ClosingLines(), (std::vector<std::string>{"", kClosing, "short.bdi"}));
+  EXPECT_EQ(ClosingLines(), (std::vector<std::string>{"", kClosing, "short.bdi", "  " + Dir.File("short.mat")}));
   EXPECT_EQ(test::ListFolder(Dir.Path()), "short.bdi short.mat upper.BDIP x.bdip.fif");
 }
 
@@ -168,7 +186,10 @@ TEST_F(TConvertFixture, MeshEntryRunsTheMeshCommandWithItsOwnDialog) {
   Window.PrivateAnswers.push_back(picked);
   Run({listed});
   EXPECT_EQ(Window.PrivateDialogsShown.size(), 1u);
-  EXPECT_EQ(Window.Log, (std::vector<std::string>{"<<<<<<mesh saved >>>>>>", "", kClosing, "listed.mesh"}));
+  // The outputs are named by the file picked; the closing list keeps the entry's name.
+  EXPECT_EQ(Window.Log, (std::vector<std::string>{"<<<<<<mesh saved >>>>>>",
+                                                  "picked.mesh: wrote " + Dir.File("picked_mesh.mat"), "", kClosing,
+                                                  "listed.mesh", "  " + Dir.File("picked_mesh.mat")}));
   EXPECT_EQ(test::ListFolder(Dir.Path()), "listed.mesh picked.mesh picked_mesh.mat");
 }
 
@@ -181,7 +202,9 @@ TEST_F(TConvertFixture, ARefusedMeshIsNamedAndTheBatchGoesOn) {
   const std::string refusal = "bad.mesh: not converted (cannot read mesh file " + bad +
                               ": line 2: value 2 (empty: two blanks in a row, or a blank at the start or end of the line) "
                               "is not a number)";
-  EXPECT_EQ(Window.Log, (std::vector<std::string>{refusal, "<<<<<< saved >>>>>>", "", kClosing, "later.bdip"}));
+  EXPECT_EQ(Window.Log, (std::vector<std::string>{refusal, "<<<<<< saved >>>>>>",
+                                                  "later.bdip: wrote " + Dir.File("later.mat"), "", kClosing,
+                                                  "later.bdip", "  " + Dir.File("later.mat")}));
   EXPECT_EQ(test::ListFolder(Dir.Path()), "bad.mesh later.bdip later.mat listed.mesh");
 }
 
@@ -215,10 +238,12 @@ TEST_F(TConvertFixture, EveryFileThatCannotBeUsedIsNamedAndTheBatchGoesOn) {
       "gone.mtg: not recognised (" + missing(gone_montage) + ")",
   };
   // The last summary cleared the log; the lines are written again after it.
-  ASSERT_GE(Window.Log.size(), named.size() + 4);
-  const auto after_summary = Window.Log.end() - static_cast<long>(named.size() + 4);
+  ASSERT_GE(ClosingAt(), named.size() + 1);
+  const auto after_summary = Window.Log.begin() + static_cast<long>(ClosingAt() - named.size() - 1);
   EXPECT_EQ(std::vector<std::string>(after_summary, after_summary + static_cast<long>(named.size())), named);
-  EXPECT_EQ(ClosingLines(), (std::vector<std::string>{"", kClosing, "first.fif", "last.fif"}));
+  EXPECT_EQ(Window.Log[ClosingAt() - 1], "last.fif: wrote " + Dir.File("last.mat"));
+  EXPECT_EQ(ClosingLines(), (std::vector<std::string>{"", kClosing, "first.fif", "  " + Dir.File("first.mat"),
+                                                      "last.fif", "  " + Dir.File("last.mat")}));
   EXPECT_TRUE(Window.Messages.empty());
   EXPECT_EQ(test::ListFolder(Dir.Path()),
             "blocked.fif blocked.mat first.fif first.mat last.fif last.mat mixed.fif nochan.fif pipe.fif");
@@ -233,11 +258,12 @@ TEST_F(TConvertFixture, AWriteErrorNamesTheFileAndTheNextIsStillConverted) {
   TWindowCommands commands{Window, failing};
   Window.DialogAnswers.push_back({first, later});
   commands.Convert();
-  ASSERT_EQ(Window.Log.size(), 5u);
+  ASSERT_EQ(Window.Log.size(), 7u);
   EXPECT_EQ(Window.Log[0].rfind("first.bdip: not converted (cannot write " + Dir.File("first.mat"), 0), 0u)
       << Window.Log[0];
   EXPECT_EQ(std::vector<std::string>(Window.Log.begin() + 1, Window.Log.end()),
-            (std::vector<std::string>{"<<<<<< saved >>>>>>", "", kClosing, "later.bdip"}));
+            (std::vector<std::string>{"<<<<<< saved >>>>>>", "later.bdip: wrote " + Dir.File("later.mat"), "", kClosing,
+                                      "later.bdip", "  " + Dir.File("later.mat")}));
   EXPECT_EQ(test::ListFolder(Dir.Path()), "first.bdip later.bdip later.mat");
 }
 

@@ -81,6 +81,12 @@ TEST(AboutTest, NamesLinuxAndKeepsTheRestOfThePanel) {
   EXPECT_NE(lines[4].find("Linux"), std::string::npos) << lines[4];
   EXPECT_EQ(lines[4].find("Windows"), std::string::npos) << lines[4];
   EXPECT_EQ(lines[9], "CalXRnge(1:end-1) is calibration X range of each sensor.");
+  // Raw data keep the type the file stores; the panel must not say they are
+  // always int16.
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  EXPECT_EQ(text.find("saved as int16"), std::string::npos) << text;
+  for (const char* type : {"int16", "int32", "single", "double"}) EXPECT_NE(text.find(type), std::string::npos) << type;
   EXPECT_EQ(lines[21], "If large raw fiff file is not converted or file access error ");
   EXPECT_EQ(lines[24], "");
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), (std::vector<std::string>{" ", " ", " "}));

@@ -76,7 +76,8 @@ TEST_F(SummaryCommandTest, ConvertShowsTheSummaryBeforeEachConversion) {
   for (const std::string& line : window.Log) text += line + "\n";
   EXPECT_EQ(text, LogText(Dir.File("a.fif")) +
                       "b.fif: not converted (nothing to convert: it holds no recording, average, BEM model or MRI "
-                      "slice)\n\n<<<<<< converted fiff >>>>>>\na.fif\n");
+                      "slice)\na.fif: wrote " + Dir.File("a.mat") + "\n\n<<<<<< converted fiff >>>>>>\na.fif\n  " +
+                      Dir.File("a.mat") + "\n");
 }
 
 }  // namespace

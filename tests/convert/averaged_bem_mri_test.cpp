@@ -59,7 +59,7 @@ const TMatVar& Only(const std::vector<TMatVar>& vars, const std::string& name) {
   for (const TMatVar& v : vars) {
     if (v.Name == name && count++ == 0) found = &v;
   }
-  EXPECT_EQ(count, 1) << name << " in " << VarNames(vars);
+  EXPECT_EQ(count, 1) << name << " in " << ContentNames(vars);
   return found != nullptr ? *found : kNone;
 }
 
@@ -130,7 +130,7 @@ TEST(AveragedResponses, TwoSixteenBitSetsOf306Channels) {
     }
   }
   const auto vars = Convert(b).Vars;
-  EXPECT_EQ(VarNames(vars), "ChInform ave_0001 ave_0002 AveNames AveCount ChanName");
+  EXPECT_EQ(ContentNames(vars), "ChInform ave_0001 ave_0002 AveNames AveCount ChanName");
   // Per-channel sets outside evoked blocks name no condition.
   EXPECT_EQ(Only(vars, "AveNames").Cells, (std::vector<std::string>{"", ""}));
   for (int set = 0; set < 2; ++set) {
@@ -190,7 +190,7 @@ TEST(AveragedResponses, HpiLimitBeforePerChannelDataEndsThem) {
   b.NChan(1).SFreq(1000).ChannelInfo(1, chkind::Stim, 1, 1, 0, "STI");
   b.Float(kind::HpiGoodnessLimit, 0.98f);
   b.Tag(kind::AveData, fifftype::DauPack16, ShortAverage(0, 1, {1, 2, 3}));
-  EXPECT_EQ(VarNames(Convert(b).Vars), "ChInform ChanName");
+  EXPECT_EQ(ContentNames(Convert(b).Vars), "ChInform ChanName");
 }
 
 // A factor no channel information gave is NaN, and a scan number far beyond
@@ -287,7 +287,7 @@ TEST(AveragedResponses, MatrixFormConditionsInsideEvokedBlocks) {
   BlockEnd(b, block::Meas);
 
   const auto vars = Convert(b).Vars;
-  EXPECT_EQ(VarNames(vars), "ChInform ave_0001 ave_0002 AveNames AveCount ChanName");
+  EXPECT_EQ(ContentNames(vars), "ChInform ave_0001 ave_0002 AveNames AveCount ChanName");
   EXPECT_EQ(Only(vars, "AveNames").Cells, (std::vector<std::string>{"Left auditory", "Right visual"}));
   EXPECT_EQ(Only(vars, "AveCount").Values, (std::vector<double>{40, 38}));
   for (int condition = 0; condition < 2; ++condition) {
@@ -343,7 +343,7 @@ TEST(BemModel, OneSurfaceAndASmallPotentialMatrix) {
   // Trailer 2, 3: six values in file order fill a 2 x 3 variable column by column.
   b.Tag(kind::BemPotSolution, fifftype::FloatMatrix, Matrix({1, 2, 3, 4, 5, 6}, 2, 3));
   const auto vars = Convert(b).Vars;
-  EXPECT_EQ(VarNames(vars), "BEMnodes triangle NormNode PtntlMtx");
+  EXPECT_EQ(ContentNames(vars), "BEMnodes triangle NormNode PtntlMtx");
   const std::vector<double> as_double_nodes(nodes.begin(), nodes.end());
   const std::vector<double> as_double_normals(normals.begin(), normals.end());
   const std::vector<double> as_double_triangles(triangles.begin(), triangles.end());
@@ -368,11 +368,14 @@ TEST(BemModel, PotentialMatrixGoesOutInBlocksOfThreeMillionBytes) {
   TFiffBuilder b;
   b.Tag(kind::BemPotSolution, fifftype::FloatMatrix, Matrix(values, kSide, kSide));
   const TConverted out = Convert(b);
-  // Header, element header, 17 full buffers and the rest.
+  // Header, element header, 17 full buffers and the rest; then the small
+  // variables that name the file.
   std::vector<size_t> expected{128, 64};
   expected.insert(expected.end(), 17, 3000000);
   expected.push_back(1510752);
-  EXPECT_EQ(out.Writes, expected);
+  ASSERT_GT(out.Writes.size(), expected.size());
+  EXPECT_EQ(std::vector<size_t>(out.Writes.begin(), out.Writes.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+            expected);
   const TMatVar& p = Only(out.Vars, "PtntlMtx");
   ExpectShape(p, MAT_C_DOUBLE, {kSide, kSide});
   for (size_t k : {size_t{0}, size_t{374999}, size_t{375000}, values.size() - 1}) {
@@ -502,7 +505,7 @@ TEST(MriVolume, SlicesAndTransformations) {
   TFiffBuilder b;
   AddMri(b, 256, 256, 256, 256);
   const auto vars = Convert(b).Vars;
-  EXPECT_EQ(VarNames(vars), "Volume3D slice2MR");
+  EXPECT_EQ(ContentNames(vars), "Volume3D slice2MR");
   ExpectVolume(Only(vars, "Volume3D"), 256, 256, 256, {0, 1, 255}, {0, 2, 255});
   const TMatVar& s = Only(vars, "slice2MR");
   ExpectShape(s, MAT_C_DOUBLE, {3, 8, 256});
@@ -540,33 +543,33 @@ TEST(MriVolume, WhatSizesAndTagsAllow) {
     TFiffBuilder b;
     AddMri(b, 4, 4, 2, 1);
     b.Tag(kind::MriPixelData, 2, SlicePixels(1, 4, 3));
-    EXPECT_EQ(VarNames(Convert(b).Vars), "");
+    EXPECT_EQ(ContentNames(Convert(b).Vars), "");
   }
   {
     SCOPED_TRACE("transformations without pixel data: slice2MR alone");
     TFiffBuilder b;
     AddMri(b, 4, 4, 2, 0);
-    EXPECT_EQ(VarNames(Convert(b).Vars), "slice2MR");
+    EXPECT_EQ(ContentNames(Convert(b).Vars), "slice2MR");
   }
   {
     SCOPED_TRACE("pixel data without transformations: nothing");
     TFiffBuilder b;
     AddMri(b, 4, 4, 0, 2);
-    EXPECT_EQ(VarNames(Convert(b).Vars), "");
+    EXPECT_EQ(ContentNames(Convert(b).Vars), "");
   }
   {
     SCOPED_TRACE("slices of the largest sizes a file can name, in small tags: no MRI variable");
     TFiffBuilder b;
     AddMri(b, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), 1, 0);
     for (int k = 0; k < 3; ++k) b.Tag(kind::MriPixelData, 2, {1, 2, 3, 4});
-    EXPECT_EQ(VarNames(Convert(b).Vars), "");
+    EXPECT_EQ(ContentNames(Convert(b).Vars), "");
   }
   {
     SCOPED_TRACE("a slice cut short by the end of the file: no pixels are made up, no MRI variable");
     TFiffBuilder b;
     AddMri(b, 2, 2, 1, 0);
     b.RawTag(kind::MriPixelData, 2, 4, 0, {9, 8, 7});
-    EXPECT_EQ(VarNames(Convert(b).Vars), "");
+    EXPECT_EQ(ContentNames(Convert(b).Vars), "");
   }
 }
 

@@ -81,7 +81,8 @@ TEST(FromDisk, WritesTheOrdinaryConversionsVariablesByteForByteApartFromItsSubse
     std::erase_if(loaded, [](const TMatVar& v) { return v.Name == "BEMnodes"; });
     EXPECT_EQ(VarNames(from_disk), VarNames(loaded));
     EXPECT_EQ(VarNames(from_disk),
-              "ChInform PCA_0001 DigitPts MEG2HEAD ChanName BadChanl ExamDate Examinee CalXRnge raw_data");
+              "ChInform PCA_0001 DigitPts MEG2HEAD ChanName BadChanl ExamDate Examinee CalXRnge raw_data ChanLabels "
+              "ChanTypes ChanUnits CoilTypes FirstSample DigitKinds MeasDateUTC SourceFile MeasId__");
   }
   // Without the BEM surface, the files are the same to the byte.
   TTempDir a, b;
@@ -138,7 +139,7 @@ TEST(FromDisk, ManyTagsLargeBuffersAndNoDataBuffers) {
   info.WriteTo(dir.File("info.fif"));
   ASSERT_EQ(ConvertFromDiskWithMax(dir.File("info.fif"), 300000000, writer, progress),
             std::vector<std::string>{dir.File("info_01.mat")});
-  EXPECT_EQ(VarNames(ReadMatFile(dir.File("info_01.mat"))), "ChInform ChanName");
+  EXPECT_EQ(test::ContentNames(ReadMatFile(dir.File("info_01.mat"))), "ChInform ChanName");
 }
 
 TEST(FromDisk, AWriteFailureLeavesNothingOfTheConversion) {

@@ -17,6 +17,7 @@ using test::LoadBuilt;
 using test::TFiffBuilder;
 using test::TMatVar;
 using test::TTempDir;
+using test::ContentNames;
 using test::VarNames;
 using test::VarsNamed;
 using TValues = std::vector<double>;
@@ -42,7 +43,7 @@ std::vector<TMatVar> Convert(const TFiffBuilder& b) {
 
 TMatVar Only(const std::vector<TMatVar>& vars, const std::string& name) {
   const auto found = VarsNamed(vars, name);
-  EXPECT_EQ(found.size(), 1u) << name << " in " << VarNames(vars);
+  EXPECT_EQ(found.size(), 1u) << name << " in " << ContentNames(vars);
   return found.empty() ? TMatVar{} : found.front();
 }
 
@@ -86,15 +87,18 @@ TEST(MeasurementVariablesTest, OrderOfVariablesInAConvertedFile) {
   b.Ints(kind::BadChannels, {-1, 1});
   b.ShortBuffer({1, 2, 3, 4});
   const auto vars = Convert(b);
+  // The existing variables keep their order, the others follow the raw data.
   EXPECT_EQ(VarNames(vars),
-            "ChInform PCA_0001 DigitPts HEAD2MRI MEG2HEAD ChanName BadChanl ExamDate Examinee CalXRnge raw_data");
+            "ChInform PCA_0001 DigitPts HEAD2MRI MEG2HEAD ChanName BadChanl ExamDate Examinee CalXRnge raw_data "
+            "ChanLabels ChanTypes ChanUnits CoilTypes FirstSample DigitKinds MeasDateUTC SourceFile MeasId__");
   EXPECT_EQ(Only(vars, "Examinee").Text, "Ann Lee(35YF)");
   EXPECT_EQ(Only(vars, "ExamDate").Text, "2005/03/15 09:00:00");
 }
 
 TEST(MeasurementVariablesTest, FileWithoutMeasurementTagsHasRawDataOnly) {
   const auto vars = Convert(TFiffBuilder().NChan(1).ShortBuffer({7}));
-  EXPECT_EQ(VarNames(vars), "CalXRnge raw_data");
+  EXPECT_EQ(VarNames(vars),
+            "CalXRnge raw_data ChanLabels ChanTypes ChanUnits CoilTypes FirstSample MeasDateUTC SourceFile MeasId__");
 }
 
 // --- channel information and channel names ---
@@ -154,7 +158,7 @@ TEST(ChannelNamesTest, WithoutChannelCountTheCellsWrittenAreDeclared) {
 
 TEST(ChannelNamesTest, NoChannelsNoVariables) {
   const auto vars = Convert(TFiffBuilder().ChannelInfo(0, 2, 1, 1, 0, "E0").NChan(4));
-  EXPECT_EQ(VarNames(vars), "");
+  EXPECT_EQ(ContentNames(vars), "");
 }
 
 TEST(BadChannelsTest, AmongChannelTagsTheyFollowTheCellArrayInTagOrder) {
@@ -163,7 +167,7 @@ TEST(BadChannelsTest, AmongChannelTagsTheyFollowTheCellArrayInTagOrder) {
   b.ChannelInfo(1, 2, 1, 1, 0, "E1").Ints(kind::BadChannels, {2, -3}).ChannelInfo(2, 2, 1, 1, 0, "E2");
   b.Ints(kind::BadChannels, {4}).Ints(kind::BadChannels, {});
   const auto vars = Convert(b);
-  EXPECT_EQ(VarNames(vars), "ChInform BadChanl ChanName BadChanl BadChanl BadChanl");
+  EXPECT_EQ(ContentNames(vars), "ChInform BadChanl ChanName BadChanl BadChanl BadChanl");
   const auto bad = VarsNamed(vars, "BadChanl");
   ASSERT_EQ(bad.size(), 4u);
   ExpectDouble(bad[0], {1, 1}, {1});
@@ -200,7 +204,7 @@ TEST(ProjectionVectorsTest, OnePerTagUntilTheSamplingFrequency) {
   b.Tag(kind::ProjVectors, 4, {0, 0, 0, 0, 0, 0, 0, 0});  // too short for its trailer
   b.SFreq(1000).Tag(kind::ProjVectors, 4, VectorTag({9}));
   const auto vars = Convert(b);
-  EXPECT_EQ(VarNames(vars), "PCA_0001 PCA_0002 PCA_0003");
+  EXPECT_EQ(ContentNames(vars), "PCA_0001 PCA_0002 PCA_0003");
   ExpectDouble(vars.at(0), {6, 1}, {1, 2, 3, 4, 5, 6});
   ExpectDouble(vars.at(1), {1, 1}, {-1.5});
   ExpectDouble(vars.at(2), {0, 1}, {});
@@ -219,7 +223,7 @@ TEST(DigitizedPointsTest, PointsAfterTheFirstSlopesColumnByAxis) {
 
 TEST(DigitizedPointsTest, AllPointsBeforeTheSlopesGiveNoVariable) {
   const auto vars = Convert(TFiffBuilder().Floats(kind::DigPoint, {0, 0, 1, 2, 3}).Tag(kind::HpiSlopes, 4, {}));
-  EXPECT_EQ(VarNames(vars), "");
+  EXPECT_EQ(ContentNames(vars), "");
 }
 
 // --- transformations ---
@@ -240,7 +244,7 @@ TEST(TransformationsTest, WhichAreWritten) {
   for (const TCase& c : cases) {
     TFiffBuilder b;
     for (const auto& [from, to] : c.Tags) b.Tag(kind::CoordTrans, 35, TransformTag(from, to, 1));
-    EXPECT_EQ(VarNames(Convert(b)), c.Names);
+    EXPECT_EQ(ContentNames(Convert(b)), c.Names);
   }
 }
 

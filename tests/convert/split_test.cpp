@@ -108,7 +108,7 @@ TEST(Split, FileWithoutDataBuffersGivesOneFileWithoutRawData) {
     TProgressRecorder progress;
     EXPECT_EQ(ConvertWithMax(dir.File("ave.fif"), max, progress), std::vector<std::string>{dir.File(name)});
     // The measurement variables only: no calibration, no raw data.
-    EXPECT_EQ(VarNames(ReadMatFile(dir.File(name))), "ChInform ChanName");
+    EXPECT_EQ(ContentNames(ReadMatFile(dir.File(name))), "ChInform ChanName");
     EXPECT_TRUE(ElementsFillFile(dir.File(name)));
     EXPECT_TRUE(progress.Events.empty());
   }

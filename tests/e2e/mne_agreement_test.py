@@ -171,6 +171,18 @@ def saved_by_mne(fmt):
     return write
 
 
+def cropped_by_mne(case, name):
+    """A recording MNE-Python saves after a researcher crops its first half
+    second: its first sample is no longer 0."""
+    source = case.generate(f"source-for-{name}", "--seconds", "2", "--eeg", "3", "--events", "--hpi")
+    raw = mne.io.read_raw_fif(source, preload=True)
+    raw.set_annotations(mne.Annotations([0.75, 1.5], [0.25, 0.1], ["BAD_segment", "response"]))
+    raw.crop(0.5, None)
+    path = case.path(name)
+    raw.save(path)
+    return path
+
+
 class RawRecordings(AgreementCase):
     FILES = {
         "projections_raw.fif": by_fiffgen("--seconds", "1", "--eeg", "4", "--projections", "--mag-coil", "3024",
@@ -193,6 +205,8 @@ class RawRecordings(AgreementCase):
         "hpi_raw.fif.gz": by_fiffgen("--seconds", "2", "--eeg", "4", "--hpi", "--projections", "--annotations",
                                      "--history"),
         "mne_short_raw.fif.gz": saved_by_mne("short"),
+        "events_raw.fif": by_fiffgen("--seconds", "2", "--eeg", "2", "--events", "--hpi"),
+        "mne_cropped_raw.fif": cropped_by_mne,
     }
 
     @classmethod
@@ -254,6 +268,102 @@ class RawRecordings(AgreementCase):
             self.assertEqual(conversion.names.count("ExamDate"), 1)
             self.assertEqual(str(conversion.mat["ExamDate"][0]), shown_date(raw.info["meas_date"]))
         self.check_each(check)
+
+
+    # --- beside the samples ---
+
+    def test_channels_are_mnes_whole_names_types_units_and_coils(self):
+        def check(raw, conversion):
+            self.assertConverted(conversion)
+            mat, info = conversion.mat, raw.info
+            self.assertEqual(cell_texts(mat["ChanLabels"]), raw.ch_names)
+            self.assertEqual(cell_texts(mat["ChanTypes"]), raw.get_channel_types())
+            self.assertEqual(cell_texts(mat["ChanUnits"]), [calibrated_unit(ch) for ch in info["chs"]])
+            self.assertEqual(mat["CoilTypes"].tolist(), [[ch["coil_type"] for ch in info["chs"]]])
+        self.check_each(check)
+
+    def test_first_sample_and_annotations_are_mnes(self):
+        def check(raw, conversion):
+            self.assertConverted(conversion)
+            mat = conversion.mat
+            self.assertEqual(mat["FirstSample"].tolist(), [[raw.first_samp]])
+            kept = [k for k, a in enumerate(raw.annotations) if a["description"] != "BAD_ACQ_SKIP"]
+            if not kept:
+                self.assertNotIn("AnnotOnsets", conversion.names)
+                return
+            onsets = raw.annotations.onset[kept] - raw.first_time
+            np.testing.assert_allclose(mat["AnnotOnsets"][:, 0], onsets, rtol=0, atol=1e-6)
+            np.testing.assert_allclose(mat["AnnotDurations"][:, 0], raw.annotations.duration[kept], rtol=0, atol=1e-6)
+            self.assertEqual(cell_texts(mat["AnnotLabels"]), list(raw.annotations.description[kept]))
+        self.check_each(check)
+
+    def test_events_points_date_and_identity_are_mnes(self):
+        def check(raw, conversion):
+            self.assertConverted(conversion)
+            mat, path = conversion.mat, raw.filenames[0]
+            if "EventList" in conversion.names:
+                np.testing.assert_array_equal(mat["EventList"], mne.read_events(path))
+            points = points_after_slopes(path)
+            if points:
+                np.testing.assert_array_equal(mat["DigitKinds"], [[p["kind"], p["ident"]] for p in points])
+            else:
+                self.assertNotIn("DigitKinds", conversion.names)
+            self.assertEqual(str(mat["MeasDateUTC"][0]), utc_text(raw.info["meas_date"]))
+            self.assertEqual(str(mat["SourceFile"][0]), os.path.basename(path)[:-3 if path.endswith(".gz") else None])
+            self.assertEqual(str(mat["MeasId__"][0]), meas_id_text(raw.info["meas_id"]))
+        self.check_each(check)
+
+
+# The units of raw_data x CalXRnge: MEG in fT or fT/cm, EEG in uV, every other
+# channel in the SI unit of its record.
+SI_UNITS = {F.FIFF_UNIT_V: "V", F.FIFF_UNIT_T: "T", F.FIFF_UNIT_T_M: "T/m", F.FIFF_UNIT_AM: "Am",
+            F.FIFF_UNIT_K: "K", F.FIFF_UNIT_A: "A", F.FIFF_UNIT_PA: "Pa", F.FIFF_UNIT_M: "m", F.FIFF_UNIT_SEC: "s"}
+MAGNETOMETER_COILS = range(3021, 3026)
+
+
+def calibrated_unit(ch):
+    if ch["kind"] in (F.FIFFV_MEG_CH, F.FIFFV_REF_MEG_CH):
+        return "fT" if ch["unit"] == F.FIFF_UNIT_T or ch["coil_type"] in MAGNETOMETER_COILS else "fT/cm"
+    if ch["kind"] == F.FIFFV_EEG_CH:
+        return "uV"
+    return SI_UNITS.get(ch["unit"], "")
+
+
+def points_after_slopes(path):
+    """The digitised point records after the file's first HPI slopes tag, as
+    MNE-Python's tag reader decodes them."""
+    from mne.io.open import fiff_open
+    from mne.io.tag import read_tag
+    fid, tree, directory = fiff_open(path)
+    with fid:
+        points, slopes = [], False
+        for entry in directory:
+            slopes = slopes or entry.kind == F.FIFF_HPI_SLOPES
+            if slopes and entry.kind == F.FIFF_DIG_POINT:
+                points.append(read_tag(fid, entry.pos).data)
+    return points
+
+
+def utc_text(meas_date):
+    return meas_date.astimezone(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.%fZ")
+
+
+def meas_id_text(meas_id):
+    machine = [int(m) & 0xFFFFFFFF for m in meas_id["machid"]]
+    return f"{machine[0]:08X}:{machine[1]:08X} {meas_id['secs']}.{meas_id['usecs']:06d}"
+
+
+class EventFiles(AgreementCase):
+    FILES = {}
+
+    def test_an_event_file_converts_into_its_event_list(self):
+        path = self.path("run-eve.fif")
+        events = np.array([[1000, 0, 1], [1600, 0, 5], [2411, 5, 0]])
+        mne.write_events(path, events)
+        conversion = TConversion(path)
+        self.assertConverted(conversion)
+        np.testing.assert_array_equal(conversion.mat["EventList"], mne.read_events(path))
+        self.assertEqual(conversion.names[:1], ["EventList"])
 
 
 # --- averaged responses ---
@@ -504,6 +614,32 @@ class SplitsAndSkips(AgreementCase):
             np.testing.assert_allclose(joined, expected, rtol=1e-12, atol=0)
             total = sum(total_seconds(c.log) for c in conversions)
             self.assertAlmostEqual(total, kept.sum() / raw.info["sfreq"], places=6)
+        self.check_each(check)
+
+    def test_each_file_gives_its_first_sample_gaps_and_the_file_after_it(self):
+        # Each file as MNE-Python reads it alone: its first sample, and its
+        # skips (zeros marked BAD_ACQ_SKIP there) as the columns they follow.
+        def check(raw, parts, mats_after_first, conversions):
+            self.assertConvertedWithNotes(conversions)
+            names = [os.path.basename(p) for p in parts]
+            for k, (part, conversion) in enumerate(zip(parts, conversions)):
+                alone = mne.io.read_raw_fif(part)
+                mat = conversion.mat
+                self.assertEqual(mat["FirstSample"].tolist(), [[alone.first_samp]], part)
+                gaps, missing_before = [], 0
+                for first, count in skipped_samples(alone):
+                    gaps.append([first - alone.first_samp - missing_before, count])
+                    missing_before += count
+                if gaps:
+                    self.assertEqual(mat["DataGaps"].tolist(), gaps, part)
+                else:
+                    self.assertNotIn("DataGaps", conversion.names)
+                self.assertEqual(str(mat["SourceFile"][0]), names[k])
+                if k + 1 < len(parts):
+                    self.assertEqual(str(mat["NextFile"][0]), names[k + 1])
+                else:
+                    self.assertNotIn("NextFile", conversion.names)
+                self.assertEqual(str(mat["MeasId__"][0]), meas_id_text(raw.info["meas_id"]))
         self.check_each(check)
 
     def test_a_skip_is_noted_with_its_samples_and_the_sample_before_it(self):

@@ -50,7 +50,8 @@ TEST_F(TMeshFixture, SixLineExampleGivesNodesAndTriangle) {
   ASSERT_EQ(Window.PrivateDialogsShown.size(), 1u);
   EXPECT_EQ(Window.PrivateDialogsShown[0].Filter,
             (std::vector<std::pair<std::string, std::string>>{{"mesh files (*.mesh)", "*.mesh"}}));
-  EXPECT_EQ(Window.Log, std::vector<std::string>{"<<<<<<mesh saved >>>>>>"});
+  EXPECT_EQ(Window.Log, (std::vector<std::string>{"<<<<<<mesh saved >>>>>>",
+                                                  "head.mesh: wrote " + Dir.File("head_mesh.mat")}));
 
   const auto vars = ReadMatFile(Dir.File("head_mesh.mat"));
   ASSERT_EQ(test::VarNames(vars), "NodesPts triangle");
@@ -254,7 +255,8 @@ TEST_F(TMeshFixture, ShortestFullLinesStayWithinTheBound) {
   const int nodes = 40000, triangles = 40000;
   Convert("full.mesh", std::to_string(nodes) + "\n" + Lines("0 1 2 3 4 5", nodes) + std::to_string(triangles) +
                            "\n" + Lines("1 2 3", triangles));
-  EXPECT_EQ(Window.Log, std::vector<std::string>{"<<<<<<mesh saved >>>>>>"});
+  EXPECT_EQ(Window.Log, (std::vector<std::string>{"<<<<<<mesh saved >>>>>>",
+                                                  "full.mesh: wrote " + Dir.File("full_mesh.mat")}));
   EXPECT_LE(std::filesystem::file_size(Dir.File("full_mesh.mat")),
             4 * std::filesystem::file_size(Dir.File("full.mesh")) + (1 << 20));
 }

@@ -302,9 +302,11 @@ TEST_F(MainWindowTest, ConvertButtonConvertsAndRestoresTheCaption) {
   EXPECT_EQ(form->windowTitle(), kMainWindowCaption);
   EXPECT_TRUE(std::filesystem::exists(Temp.File("run1.mat")));
   const std::vector<std::string> log = Lines(form->Log());
-  ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
-            (std::vector<std::string>{"", "<<<<<< converted fiff >>>>>>", "run1.fif"}));
+  ASSERT_GE(log.size(), 5u);
+  // Where the output went, after the file and in the closing list.
+  EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
+            (std::vector<std::string>{"run1.fif: wrote " + Temp.File("run1.mat"), "", "<<<<<< converted fiff >>>>>>",
+                                      "run1.fif", "  " + Temp.File("run1.mat")}));
   ASSERT_EQ(DialogsShown.size(), 1u);
   EXPECT_EQ(DialogsShown[0].Options, TOpenDialogState::ofAllowMultiSelect | TOpenDialogState::ofFileMustExist);
   EXPECT_TRUE(Messages.empty());
@@ -320,11 +322,11 @@ TEST_F(MainWindowTest, AFileThatCannotBeConvertedIsNamedInTheLogAndTheBatchGoesO
   QTest::mouseClick(form->ConvertButton(), Qt::LeftButton);
   EXPECT_TRUE(Messages.empty());
   const std::vector<std::string> log = Lines(form->Log());
-  ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(log[log.size() - 4], "bad.fif: not converted (cannot convert " + Temp.File("bad.fif") +
+  ASSERT_GE(log.size(), 6u);
+  EXPECT_EQ(log[log.size() - 6], "bad.fif: not converted (cannot convert " + Temp.File("bad.fif") +
                                      ": data buffer at byte 76 follows a channel count of 0)");
-  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
-            (std::vector<std::string>{"", "<<<<<< converted fiff >>>>>>", "good.fif"}));
+  EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+            (std::vector<std::string>{"", "<<<<<< converted fiff >>>>>>", "good.fif", "  " + Temp.File("good.mat")}));
   EXPECT_EQ(form->windowTitle(), kMainWindowCaption);
   EXPECT_FALSE(std::filesystem::exists(Temp.File("bad.mat")));
   EXPECT_TRUE(std::filesystem::exists(Temp.File("good.mat")));
@@ -351,7 +353,7 @@ TEST_F(MainWindowTest, AnErrorThatStopsTheCommandIsShownAndTheWindowStaysUsable)
   EXPECT_EQ(Messages, std::vector<std::string>{"cannot read the folder /data: Input/output error"});
   failing = false;
   QTest::mouseClick(form.ConvertButton(), Qt::LeftButton);
-  EXPECT_EQ(Lines(form.Log()).back(), "good.fif");
+  EXPECT_EQ(Lines(form.Log()).back(), "  " + Temp.File("good.mat"));
   EXPECT_EQ(Messages.size(), 1u);
 }
 

@@ -106,10 +106,15 @@ fi
 for name in a b c; do "$fiffgen" --seconds 1 "$work/batch/$name.fif" >/dev/null || fail "fiffgen failed"; done
 mkdir "$work/batch/b.mat"  # the place of b.fif's output is taken by a folder
 convert_files '"a.fif" "b.fif" "c.fif"'
-closing=$(printf '\n<<<<<< converted fiff >>>>>>\na.fif\nc.fif')
-if ! wait_for '[ "$(copy_log | tail -n 4)" = "$closing" ]'; then
+closing=$(printf '\n<<<<<< converted fiff >>>>>>\na.fif\n  %s\nc.fif\n  %s' "$work/batch/a.mat" "$work/batch/c.mat")
+if ! wait_for '[ "$(copy_log | tail -n 6)" = "$closing" ]'; then
   copy_log >&2
-  fail "the log does not end with the list of a.fif and c.fif"
+  fail "the log does not end with the list of a.fif and c.fif and their outputs"
+fi
+# QUORVEL_SCREENSHOT=FILE.xwd keeps a picture of the window after the batch
+# (xwd, of the Debian package x11-apps).
+if [ -n "${QUORVEL_SCREENSHOT:-}" ]; then
+  xwd -name "$caption" -out "$QUORVEL_SCREENSHOT" || fail "xwd could not take the picture"
 fi
 log=$(copy_log)
 echo "$log" | grep -Fqx "b.fif: not converted (cannot create $work/batch/b.mat: Is a directory)" ||

@@ -82,4 +82,14 @@ std::string VarNames(const std::vector<TMatVar>& vars) {
   return text;
 }
 
+std::string ContentNames(const std::vector<TMatVar>& vars) {
+  std::vector<TMatVar> content;
+  for (const TMatVar& v : vars) {
+    if (v.Name != "MeasDateUTC" && v.Name != "SourceFile" && v.Name != "NextFile" && v.Name != "MeasId__") {
+      content.push_back(v);
+    }
+  }
+  return VarNames(content);
+}
+
 }  // namespace quorvel::test

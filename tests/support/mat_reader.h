@@ -23,5 +23,8 @@ std::vector<TMatVar> ReadMatFile(const std::string& path);
 std::vector<TMatVar> VarsNamed(const std::vector<TMatVar>& vars, const std::string& name);
 // Names of all variables in order, joined by blanks.
 std::string VarNames(const std::vector<TMatVar>& vars);
+// The same without the variables every conversion of a FIFF file ends with,
+// which say which file and measurement it is: the names of what it converts.
+std::string ContentNames(const std::vector<TMatVar>& vars);
 
 }  // namespace quorvel::test

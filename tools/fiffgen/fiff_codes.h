@@ -72,6 +72,7 @@ inline constexpr int32_t ProjItemNVec = 3414;
 inline constexpr int32_t ProjItemVectors = 3415;
 inline constexpr int32_t ProjItemChNameList = 3417;
 inline constexpr int32_t ChNameList = 3507;          // the bad-channel list of an analysis package
+inline constexpr int32_t MneEventList = 3561;        // sample, value before, value after, per event
 inline constexpr int32_t AnnotationOnsets = 3568;    // its baseline-start kind, reused for onsets
 inline constexpr int32_t AnnotationEnds = 3569;      // its baseline-end kind: onset + duration
 }  // namespace kind
@@ -95,6 +96,7 @@ inline constexpr int32_t BemSurf = 311;
 inline constexpr int32_t Proj = 313;
 inline constexpr int32_t ProjItem = 314;
 inline constexpr int32_t BadChannels = 359;
+inline constexpr int32_t MneEvents = 361;
 inline constexpr int32_t ProcessingHistory = 900;
 inline constexpr int32_t ProcessingRecord = 901;
 inline constexpr int32_t Annotations = 3810;

@@ -70,6 +70,18 @@ void WriteAnnotations(TTagWriter& w, double seconds) {
 }
 
 // OUTPUT.fif, OUTPUT-1.fif, ...; OUTPUT.fif.gz, OUTPUT-1.fif.gz, ...
+// The stimulus channel's pulses as an event list: the sample where each
+// begins, the value before (0) and the pulse's value.
+void WriteEvents(TTagWriter& w, int64_t samples) {
+  std::vector<int32_t> events;
+  for (int64_t s = 0; s < samples; s += 500) {
+    for (const int64_t v : {s, int64_t{0}, 1 + (s / 500) % 5}) events.push_back(static_cast<int32_t>(v));
+  }
+  w.BeginBlock(block::MneEvents);
+  w.WriteInts(kind::MneEventList, events);
+  w.EndBlock(block::MneEvents);
+}
+
 std::string PartPath(const std::string& path, int part) {
   if (part == 0) return path;
   for (const std::string ending : {".fif.gz", ".fif"}) {
@@ -166,6 +178,7 @@ class TRawWriter {
     if (FOptions.Annotations) {
       WriteAnnotations(w, static_cast<double>(FPlan.TotalSamples()) / FMeasurement.Options.SFreq);
     }
+    if (FOptions.Events) WriteEvents(w, FPlan.TotalSamples());
     w.BeginBlock(block::RawData);
     if (part > 0) {
       w.WriteInt(kind::FirstSample, static_cast<int32_t>(first_sample));

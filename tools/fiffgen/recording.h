@@ -43,6 +43,7 @@ struct TRawOptions {
   int64_t Bytes = -1;  // instead of seconds when not negative
   TSampleType SampleType = TSampleType::Int16;
   bool Annotations = false;
+  bool Events = false;
   int32_t SkipBuffers = 0;
   int64_t SplitSize = 0;  // 0: one file
 };

@@ -63,7 +63,12 @@ void PrintUsage(std::ostream& out) {
          "       quorvel --help | --version\n"
          "\n"
          "The log goes to standard output, progress to standard error on a terminal.\n"
-         "Exit status: 0 all done, 1 some file could not be used or gave a warning, 2 usage error.\n";
+         "Exit status:";
+  const std::vector<TExitStatus>& statuses = ExitStatuses();
+  for (size_t k = 0; k < statuses.size(); ++k) {
+    out << (k == 0 ? " " : ", ") << statuses[k].Code << " " << statuses[k].Meaning;
+  }
+  out << ".\n";
 }
 
 }  // namespace

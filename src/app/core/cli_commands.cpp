@@ -19,6 +19,8 @@ namespace {
 
 const TOptionSpec kVerbose{"--verbose", "-v", "", {}, "name each file written on standard error"};
 const TOptionSpec kOutputDir{"--output-dir", "-o", "DIR", {}, "write the outputs into DIR instead of beside their inputs"};
+const TOptionSpec kNoSubject{"--no-subject", "", "", {},
+                             "leave out what names or dates the person measured (examinee, birthday, dates)"};
 
 std::vector<std::string> MaxSizeChoices() {
   std::vector<std::string> choices;
@@ -51,6 +53,7 @@ bool RunSettings(TCommandLine& line, const TGivenOptions& options, const std::ve
   settings.MaxSize = TMaxOutputSize::Parse(options.Value("--max-size", "")).value_or(TMaxOutputSize::Default());
   settings.OutputFolder = options.Value("--output-dir", "");
   settings.Inputs = files;
+  settings.NoSubject = options.Has("--no-subject");
   if (settings.OutputFolder.empty()) return true;
   std::error_code ec;
   std::string why;
@@ -126,29 +129,42 @@ std::string TGivenOptions::Value(const std::string& longName, const std::string&
   return value;
 }
 
+const std::vector<TExitStatus>& ExitStatuses() {
+  static const std::vector<TExitStatus> statuses = {
+      {kExitOk, "all done"},
+      {kExitFailed, "some file could not be used or gave a warning"},
+      {kExitUsage, "usage error"},
+  };
+  return statuses;
+}
+
 const std::vector<TCommandSpec>& Commands() {
   using TFiles = const std::vector<std::string>;
   static const std::vector<TCommandSpec> commands = {
       {"convert",
        "FILE...",
+       {"fif", "fif.gz", "bdip", "mesh", "mtg"},
        {"convert FIFF files (plain or gzip-compressed) into MAT-files (.bdip, .mesh and .mtg files by their kind);",
         "a FIFF file larger than the maximum output size is split into FILE_01.mat, FILE_02.mat, ...;",
         "--from-disk reads FIFF files of 300,000,000 bytes or more straight from disk into",
         "FILE_01.mat, FILE_02.mat, ..."},
        {kVerbose,
         kOutputDir,
+        kNoSubject,
         {"--from-disk", "", "", {}, "the disk button: large FIFF files read straight from disk"},
         {"--max-size", "", "MB", MaxSizeChoices(), "the maximum output size (default 300)"}},
        RunConvert},
       {"summary",
        "FILE...",
+       {"fif", "fif.gz"},
        {"print the summary of FIFF files, as the window's log shows it"},
-       {kVerbose},
+       {kVerbose, kNoSubject},
        [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
          return RunEach<&TFileCommands::Summarize>(line, options, files, "no summary", false);
        }},
       {"dipoles",
        "FILE.bdip...",
+       {"bdip"},
        {"list the dipoles of dipole-fit files"},
        {kVerbose},
        [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
@@ -156,6 +172,7 @@ const std::vector<TCommandSpec>& Commands() {
        }},
       {"mesh",
        "FILE.mesh...",
+       {"mesh"},
        {"convert mesh files into FILE_mesh.mat"},
        {kVerbose, kOutputDir},
        [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
@@ -163,6 +180,7 @@ const std::vector<TCommandSpec>& Commands() {
        }},
       {"tags",
        "FILE...",
+       {"fif", "fif.gz"},
        {"list the tags of FIFF files one by one (the window's tag listing)"},
        {kVerbose},
        [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
@@ -170,6 +188,7 @@ const std::vector<TCommandSpec>& Commands() {
        }},
       {"mat",
        "FILE.mat...",
+       {"mat"},
        {"inspect MAT-files element by element (exit status 1 when one is not a MAT-file)"},
        {kVerbose},
        [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
@@ -177,6 +196,7 @@ const std::vector<TCommandSpec>& Commands() {
        }},
       {"images",
        "FILE...",
+       {"fif", "fif.gz"},
        {"save the MRI slices of FIFF files as image001.bmp, image002.bmp, ... beside them"},
        {kVerbose, kOutputDir},
        [](TCommandLine& line, const TGivenOptions& options, TFiles& files) {
@@ -276,7 +296,7 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
     for (const TWarning& warning : outcome.Warnings.All()) say(WarningLine(WarningText(warning)));
     for (const std::string& note : outcome.Notes) say(NoteLine(note));
     if (line.Verbose) {
-      for (const std::string& output : outcome.Outputs) say(shown + ": wrote " + ShownPath(output));
+      for (const std::string& output : outcome.Outputs) say(WroteLine(shown, output));
     }
     if (!outcome.Stale.empty()) say(WarningLine(StaleOutputsWarning(path, outcome.Stale)));
     if (!outcome.Done || !outcome.Warnings.Empty() || !outcome.Stale.empty()) status = kExitFailed;

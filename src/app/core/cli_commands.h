@@ -18,6 +18,13 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // some file could not be used or gave a warning
 inline constexpr int kExitUsage = 2;
 
+struct TExitStatus {
+  int Code;
+  const char* Meaning;
+};
+// Each exit status with what it means, as the help and the manual say it.
+const std::vector<TExitStatus>& ExitStatuses();
+
 struct TCommandLine {
   std::vector<std::string> Args;  // the words after the command's name
   std::ostream& Out;
@@ -51,6 +58,7 @@ class TGivenOptions {
 struct TCommandSpec {
   std::string Name;
   std::string Operands;               // "FILE..."
+  std::vector<std::string> FileKinds;  // the endings of the files it takes ("fif", "fif.gz"), for completion
   std::vector<std::string> Purpose;   // the help's lines after the usage line
   std::vector<TOptionSpec> Options;
   std::function<int(TCommandLine& line, const TGivenOptions& options, const std::vector<std::string>& files)> Run;

@@ -28,6 +28,11 @@ std::vector<std::string> FileNotes(const std::string& path, TFileKind kind, cons
   return notes;
 }
 
+// The lines that say where a file's outputs went.
+void NameOutputs(TWindowServices& window, const std::string& path, const TOutcome& outcome) {
+  for (const std::string& output : outcome.Outputs) window.AddLogLine(WroteLine(ShownPath(FileNameOf(path)), output));
+}
+
 }  // namespace
 
 void TWindowOutput::ShowSeconds(double seconds) {
@@ -65,6 +70,7 @@ void TWindowCommands::ConvertMesh() {
   if (!ChooseMesh(path)) return;
   TFileCommands files(FOutput, FWriter, WindowSettings(FWindow));
   const TOutcome outcome = OutcomeOf([&] { return files.ConvertMesh(path); });
+  NameOutputs(FWindow, path, outcome);
   for (const std::string& note : FileNotes(path, TFileKind::Mesh, outcome)) FWindow.AddLogLine(note);
 }
 
@@ -75,6 +81,7 @@ void TWindowCommands::ConvertFromDisk() {
   const std::string path = dialog.FileName;
   TFileCommands files(FOutput, FWriter, WindowSettings(FWindow));
   const TOutcome outcome = OutcomeOf([&] { return files.ConvertFromDisk(path); });
+  NameOutputs(FWindow, path, outcome);
   // A file that cannot be used is named with the reason, not passed over.
   for (const std::string& note : FileNotes(path, TFileKind::Fiff, outcome)) FWindow.AddLogLine(note);
 }
@@ -102,6 +109,8 @@ void TWindowCommands::Convert() {
   // file's summary clears the log, so they are written again after it and
   // all of them stay to the end.
   std::vector<std::string> notes;
+  // The outputs of each entry, for the closing list.
+  std::vector<std::vector<std::string>> outputs(dialog.Files.size());
   for (size_t i = 0; i < dialog.Files.size(); ++i) {
     // A copy: the handlers run whole commands, which may touch the dialog.
     std::string path = dialog.Files[i];
@@ -111,6 +120,8 @@ void TWindowCommands::Convert() {
     if (FOutput.TakeCleared()) {
       for (const std::string& note : notes) FWindow.AddLogLine(note);
     }
+    NameOutputs(FWindow, path, outcome);
+    outputs[i] = outcome.Outputs;
     // The running part has written the file's own warnings and notes.
     for (const TWarning& warning : outcome.Warnings.All()) notes.push_back(WarningLine(WarningText(warning)));
     for (const std::string& note : outcome.Notes) notes.push_back(NoteLine(note));
@@ -122,11 +133,15 @@ void TWindowCommands::Convert() {
     // the closing list, one that could not be read does not.
     if (!outcome.Done && (kind != TFileKind::Montage || outcome.Failed)) dialog.Files[i].clear();
   }
+  // The closing list names each file converted and, under it, the files
+  // written for it.
   FWindow.AddLogLine("");
   FWindow.AddLogLine("<<<<<< converted fiff >>>>>>");
   dialog.Options = TOpenDialogState::ofFileMustExist;
-  for (const std::string& entry : dialog.Files) {
-    if (!entry.empty()) FWindow.AddLogLine(ShownPath(FileNameOf(entry)));
+  for (size_t i = 0; i < dialog.Files.size(); ++i) {
+    if (dialog.Files[i].empty()) continue;
+    FWindow.AddLogLine(ShownPath(FileNameOf(dialog.Files[i])));
+    for (const std::string& output : outputs[i]) FWindow.AddLogLine("  " + ShownPath(output));
   }
 }
 

@@ -50,13 +50,16 @@ TOutcome OnLoadedFiff(const std::string& path, Work&& work) {
 
 // The summary replaces what the log held; its lines go out as they are
 // made. Gives the bytes it said.
-int64_t ShowSummary(TCommandOutput& output, TFiff& fiff, const TRecordingIndex& index) {
+int64_t ShowSummary(TCommandOutput& output, TFiff& fiff, const TRecordingIndex& index, bool withSubject) {
   output.ClearLog();
   int64_t said = 0;
-  MakeSummary(fiff, index, [&](const std::string& line) {
-    output.AddLogLine(line);
-    said += static_cast<int64_t>(line.size()) + 1;
-  });
+  MakeSummary(
+      fiff, index,
+      [&](const std::string& line) {
+        output.AddLogLine(line);
+        said += static_cast<int64_t>(line.size()) + 1;
+      },
+      withSubject);
   return said;
 }
 
@@ -89,6 +92,10 @@ TOutcome OutcomeOf(const std::function<TOutcome()>& work) {
 std::string WarningLine(const std::string& warning) { return "warning: " + warning; }
 
 std::string NoteLine(const std::string& note) { return "note: " + note; }
+
+std::string WroteLine(const std::string& name, const std::string& output) {
+  return name + ": wrote " + ShownPath(output);
+}
 
 std::string NewRunIdentifier() {
   const std::time_t now = std::time(nullptr);
@@ -133,7 +140,7 @@ TOutcome TFileCommands::ConvertTags(TTagSource& source, const TRecordingIndex& i
 
 TOutcome TFileCommands::ConvertLoaded(TFiff& fiff) {
   const TRecordingIndex index(fiff);
-  const int64_t said = ShowSummary(FOutput, fiff, index);
+  const int64_t said = ShowSummary(FOutput, fiff, index, !FSettings.NoSubject);
   return ConvertTags(fiff, index, TConversionPlan::Ordinary(), said);
 }
 
@@ -218,7 +225,7 @@ TOutcome TFileCommands::Convert(const std::string& path) {
 TOutcome TFileCommands::Summarize(const std::string& path) {
   return OnLoadedFiff(path, [&](TFiff& fiff) {
     const TRecordingIndex index(fiff);
-    ShowSummary(FOutput, fiff, index);
+    ShowSummary(FOutput, fiff, index, !FSettings.NoSubject);
     return CompletedWithWarnings({}, index.Warnings());
   });
 }

@@ -65,6 +65,8 @@ std::string NotDoneLine(const std::string& name, const std::string& notDone, con
 // The log line of a warning: "warning: TEXT"; of a note: "note: TEXT".
 std::string WarningLine(const std::string& warning);
 std::string NoteLine(const std::string& note);
+// The line that names a file written for an input: "NAME: wrote OUTPUT".
+std::string WroteLine(const std::string& name, const std::string& output);
 
 // A run identifier no other run shares: the UTC time, the process id and
 // four random bytes, "20240105T093015-4711-9f3a1c7e".
