@@ -176,6 +176,33 @@ void LargeFileEndingWith(const std::string& path, int32_t kind, int32_t size, si
                                                               static_cast<std::streamsize>(tail.size()));
 }
 
+// Writes a FIFF file: the file identifier, then head, then unit repeated
+// times, written a unit at a time (see AppendShortBuffer on why).
+void RepeatedUnits(const std::string& path, const TFiffBuilder& head, const std::vector<uint8_t>& unit, int64_t times) {
+  head.WriteTo(path);
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  for (int64_t k = 0; k < times; ++k) {
+    out.write(reinterpret_cast<const char*>(unit.data()), static_cast<std::streamsize>(unit.size()));
+  }
+}
+
+// A tag header of kind, type and size, with no data.
+std::vector<uint8_t> Header(int32_t kind, int32_t type, int32_t size) {
+  std::vector<uint8_t> header;
+  for (const int32_t v : {kind, type, size, 0}) TFiffBuilder::PutBE32(header, static_cast<uint32_t>(v));
+  return header;
+}
+
+// A unit whose header names no known kind (0x7F0000..), while one byte further
+// on stands a plausible header of kind 1000 and no data: read one byte
+// further on, the walk meets the next such unit.
+std::vector<uint8_t> OutOfStepUnit() {
+  std::vector<uint8_t> unit{0x7F};
+  const std::vector<uint8_t> header = Header(1000, 3, 0);
+  unit.insert(unit.end(), header.begin(), header.end());
+  return unit;
+}
+
 // A recording of two channels at 100 Hz with whole data buffers.
 TFiffBuilder Recording() {
   TFiffBuilder b;
@@ -420,6 +447,17 @@ const std::vector<TCase>& Cases() {
        {"images", "cut.fif"}, 1, {"0 images wre saved!", "warning: cut.fif: 1 MRI slice (the first at byte 76) runs past"},
        "cut.fif"},
 
+      {"MRI slices of 0 bytes",
+       [](const std::string& f) {
+         TFiffBuilder b;
+         b.Int(2010, 2).Int(2012, 2);
+         for (int k = 0; k < 3; ++k) b.RawTag(2006, 1, 0, 0, {});
+         b.Text(206, "not a slice at all, but the bytes after the slices").WriteTo(f + "/z.fif");
+       },
+       {"images", "z.fif"}, 1,
+       {"0 images wre saved!", "warning: z.fif: 3 MRI slices (the first at byte 76)"},
+       "z.fif"},
+
       // --- MAT-files inspected ---
       {"a MAT element whose size goes back",
        [](const std::string& f) { MatFile(f + "/back.mat", Le32({14, -16, 0, 0})); },
@@ -433,6 +471,126 @@ const std::vector<TCase>& Cases() {
         "only what it holds"},
        "past.mat"},
 
+      // --- floods of damage: one line per kind of damage, whatever its count ---
+      {.Name = "a million tag headers read one byte further on, summarised",
+       .Make = [](const std::string& f) { RepeatedUnits(f + "/u.fif", TFiffBuilder(), OutOfStepUnit(), 1048566); },
+       .Args = {"summary", "u.fif"},
+       .Status = 1,
+       .Says = {"warning: u.fif: 1,048,566 tag headers from byte 36 to byte 17,825,641 name no known kind: each was "
+                "read one byte further on\n"},
+       .Leaves = "u.fif",
+       .Never = {"the tag header at byte 53 "}},
+      {.Name = "a million tag headers read one byte further on, listed",
+       .Make = [](const std::string& f) { RepeatedUnits(f + "/u.fif", TFiffBuilder(), OutOfStepUnit(), 1048566); },
+       .Args = {"tags", "u.fif"},
+       .Status = 1,
+       .Says = {"&00000036:1000 3 0 \n&00000047:1000 3 0 \n", "1,048,566 tag headers from byte 36"},
+       .Leaves = "u.fif"},
+      {.Name = "a million tag headers read one byte further on, converted",
+       .Make = [](const std::string& f) {
+         TFiffBuilder head = Recording();
+         RepeatedUnits(f + "/u.fif", head, OutOfStepUnit(), 1000000);
+       },
+       .Args = {"convert", "u.fif"},
+       .Status = 1,
+       .Says = {"quorvel: warning: u.fif: 1,000,000 tag headers from byte 348 to byte 17,000,331 name no known kind"},
+       .Leaves = "u.fif u.mat"},
+      {.Name = "a million channel records of 0 bytes",
+       .Make = [](const std::string& f) {
+         TFiffBuilder head;
+         head.NChan(2);
+         RepeatedUnits(f + "/c.fif", head, Header(203, 30, 0), 1000000);
+       },
+       .Args = {"summary", "c.fif"},
+       .Status = 1,
+       .Says = {"warning: c.fif: 1,000,000 tags of channel information from byte 56 to byte 16,000,040 hold fewer "
+                "bytes than their records: their values are left out\n"},
+       .Leaves = "c.fif"},
+      {.Name = "a million channel records of 0 bytes converted",
+       .Make = [](const std::string& f) {
+         TFiffBuilder head;
+         head.NChan(2);
+         RepeatedUnits(f + "/c.fif", head, Header(203, 30, 0), 1000000);
+       },
+       .Args = {"convert", "c.fif"},
+       .Status = 1,
+       .Says = {"cannot convert c.fif: its MAT-files would take 168,000,248 bytes, more than four times its 16,000,056 "
+                "bytes and 1 MiB; most of them would be ChInform of 12 x 1000000 values"},
+       .Leaves = "c.fif"},
+      {.Name = "700,000 measurement dates summarised",
+       .Make = [](const std::string& f) {
+         std::vector<uint8_t> date = Header(204, 3, 8);
+         for (const int32_t v : {1000000000, 0}) TFiffBuilder::PutBE32(date, static_cast<uint32_t>(v));
+         RepeatedUnits(f + "/d.fif", TFiffBuilder(), date, 700000);
+       },
+       .Args = {"summary", "d.fif"},
+       .Status = 0,
+       .Says = {"d.fif (16,406.3kB) is loaded.\n\n****** general information ******\nmeasured date = 2001/09/09 10:46:40\n"},
+       .Leaves = "d.fif"},
+
+      // --- values read only from their own tags ---
+      {.Name = "a channel count of 0 bytes",
+       .Make = [](const std::string& f) {
+         TFiffBuilder b;
+         b.NChan(2).SFreq(100.0f).RawTag(200, 3, 0, 0, {}).ShortBuffer({1, 2, 3, 4, 5, 6}).WriteTo(f + "/n.fif");
+       },
+       .Args = {"convert", "n.fif"},
+       .Status = 1,
+       .Says = {"warning: n.fif: the channel count at byte 76 holds 0 of the 4 bytes of its value: it is left out"},
+       .Leaves = "n.fif n.mat",
+       .Holds = [](const std::string& f) {
+         const std::vector<TMatVar> raw = VarsNamed(ReadMatFile(f + "/n.mat"), "raw_data");
+         ASSERT_EQ(raw.size(), 1u);
+         EXPECT_EQ(raw[0].Dims, (std::vector<size_t>{2, 3}));
+       }},
+      {.Name = "a data skip of 0 bytes",
+       .Make = [](const std::string& f) {
+         TFiffBuilder b;
+         b.NChan(1).SFreq(100.0f).ShortBuffer({1, 2}).RawTag(301, 3, 0, 0, {}).ShortBuffer({3, 4}).WriteTo(f + "/s.fif");
+       },
+       .Args = {"summary", "s.fif"},
+       .Status = 1,
+       .Says = {"warning: s.fif: the data skip at byte 96 holds 0 of the 4 bytes of its value: it is left out"},
+       .Leaves = "s.fif",
+       .Never = {"data skip is", "300"}},
+      {.Name = "a sampling frequency of 0 bytes",
+       .Make = [](const std::string& f) {
+         TFiffBuilder().NChan(1).RawTag(201, 4, 0, 0, {}).ShortBuffer({1, 2, 3}).WriteTo(f + "/f.fif");
+       },
+       .Args = {"summary", "f.fif"},
+       .Status = 1,
+       .Says = {"warning: f.fif: the sampling frequency at byte 56 holds 0 of the 4 bytes of its value: it is left out"},
+       .Leaves = "f.fif",
+       .Never = {"7030776811359408"}},
+      {.Name = "block ends of another kind inside a projection item",
+       .Make = [](const std::string& f) {
+         TFiffBuilder b;
+         b.NChan(2).SFreq(100.0f).Int(104, 314).NChan(1).Int(105, 999).Int(105, 999);
+         b.ShortBuffer({1, 2, 3, 4, 5, 6}).WriteTo(f + "/p.fif");
+       },
+       .Args = {"convert", "p.fif"},
+       .Status = 1,
+       .Says = {"warning: p.fif: 2 block ends from byte 116 to byte 136 do not end the block open there: they close "
+                "nothing"},
+       .Leaves = "p.fif p.mat",
+       .Holds = [](const std::string& f) {
+         const std::vector<TMatVar> raw = VarsNamed(ReadMatFile(f + "/p.mat"), "raw_data");
+         ASSERT_EQ(raw.size(), 1u);
+         EXPECT_EQ(raw[0].Dims, (std::vector<size_t>{2, 3}));
+       }},
+
+      {"two million empty MAT elements",
+       [](const std::string& f) {
+         MatFile(f + "/e.mat", {});
+         std::ofstream out(f + "/e.mat", std::ios::binary | std::ios::app);
+         const std::vector<uint8_t> element = Le32({14, 0});
+         for (int k = 0; k < 2000000; ++k) out.write(reinterpret_cast<const char*>(element.data()), 8);
+       },
+       {"mat", "e.mat"}, 1,
+       {"&00000080:.(0) &00000088\n", "warning: e.mat: 2,000,000 elements from byte 128 to byte 16,000,120 are "
+                                       "shorter than the fields of an array: their lines show only what they hold"},
+       "e.mat"},
+
       // --- the conversion from disk ---
       {"a large file whose last data buffer the end cuts short",
        [](const std::string& f) { LargeFileEndingWith(f + "/big.fif", 300, 1000, 10); },
@@ -445,6 +603,31 @@ const std::vector<TCase>& Cases() {
        {"convert", "--from-disk", "back.fif"}, 1,
        {"warning: back.fif: tags after byte 300000080 are not read: the tag there has the size -20"},
        "back.fif back_01.mat"},
+
+      {"a flood of damage at the start of a large file",
+       [](const std::string& f) {
+         constexpr int64_t kLarge = 300000100;
+         TFiffBuilder b;
+         b.NChan(1).SFreq(10.0f).ShortBuffer({1, 2});
+         b.WriteTo(f + "/flood.fif");
+         {
+           std::ofstream out(f + "/flood.fif", std::ios::binary | std::ios::app);
+           const std::vector<uint8_t> unknown = Header(0x7F000003, 3, 0), empty = Header(203, 30, 0);
+           for (const auto* unit : {&unknown, &empty}) {
+             for (int k = 0; k < 400000; ++k) out.write(reinterpret_cast<const char*>(unit->data()), 16);
+           }
+           const int64_t at = static_cast<int64_t>(b.Size()) + 800000 * 16;
+           const std::vector<uint8_t> pad = Header(108, 0, static_cast<int32_t>(kLarge - at - 16));
+           out.write(reinterpret_cast<const char*>(pad.data()), 16);
+         }
+         fs::resize_file(f + "/flood.fif", kLarge);
+       },
+       {"convert", "--from-disk", "flood.fif"}, 1,
+       {"quorvel: warning: flood.fif: 400,000 tag headers from byte 96 to byte 6,400,080 name no known kind: their "
+        "data are not used\n",
+        "quorvel: warning: flood.fif: 400,000 tags of channel information from byte 6,400,096 to byte 12,800,080 hold "
+        "fewer bytes than their records: their values are left out\n"},
+       "flood.fif flood_01.mat", 0, 64 * kMiB},
 
       // --- paths ---
       {"a point in a folder's name",
@@ -850,7 +1033,9 @@ TEST_P(DamagedFiles, SayWhatIsWrongAndLeaveOnlyWhatIsRight) {
   int64_t after_bytes = 0;
   EXPECT_EQ(Tree(folder, &after_bytes), c.Leaves);
   EXPECT_LE(r.PeakBytes, c.MemoryCap > 0 ? c.MemoryCap : input_bytes + 64 * kMiB);
-  EXPECT_LE(after_bytes - input_bytes, 4 * input_bytes + kMiB);
+  // What it says counts as well as what it writes.
+  const auto said = static_cast<int64_t>(r.Out.size() + r.Err.size());
+  EXPECT_LE(after_bytes - input_bytes + said, 4 * input_bytes + kMiB);
   if (c.Holds) c.Holds(folder);
 }
 
