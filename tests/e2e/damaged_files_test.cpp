@@ -42,6 +42,18 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kMiB = 1 << 20;
 
+// The memory a program may use for a bound: the bound itself, and in a
+// sanitizer build a quarter more for the sanitizer's shadow memory and the
+// guard zones around each allocation (its quarantine of freed memory is
+// turned off for the programs the table runs; see RunQuorvelIn).
+int64_t MemoryAllowed(int64_t bound) {
+#ifdef QUORVEL_SANITIZED
+  return bound + bound / 4;
+#else
+  return bound;
+#endif
+}
+
 struct TRunResult {
   int Status = -1;  // the exit status, or 128 + the signal that ended it
   std::string Out, Err;
@@ -63,6 +75,11 @@ using TMeanwhile = std::function<void(pid_t, const std::string&)>;
 TRunResult RunQuorvelIn(const std::string& folder, const std::vector<std::string>& args, rlim_t fileLimit,
                         const TMeanwhile& meanwhile) {
   const std::string out = folder + "/../stdout", err = folder + "/../stderr";
+  // A sanitizer's quarantine holds freed memory back for a while, which the
+  // peak would count as the program's own.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options = (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string()) +
+                                   "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(127);
@@ -75,6 +92,7 @@ TRunResult RunQuorvelIn(const std::string& folder, const std::vector<std::string
       rlimit lim{fileLimit, fileLimit};
       setrlimit(RLIMIT_FSIZE, &lim);
     }
+    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(QUORVEL_BINARY)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -1032,7 +1050,7 @@ TEST_P(DamagedFiles, SayWhatIsWrongAndLeaveOnlyWhatIsRight) {
   for (const std::string& part : c.Never) EXPECT_EQ((r.Out + r.Err).find(part), std::string::npos) << r.Out << r.Err;
   int64_t after_bytes = 0;
   EXPECT_EQ(Tree(folder, &after_bytes), c.Leaves);
-  EXPECT_LE(r.PeakBytes, c.MemoryCap > 0 ? c.MemoryCap : input_bytes + 64 * kMiB);
+  EXPECT_LE(r.PeakBytes, MemoryAllowed(c.MemoryCap > 0 ? c.MemoryCap : input_bytes + 64 * kMiB));
   // What it says counts as well as what it writes.
   const auto said = static_cast<int64_t>(r.Out.size() + r.Err.size());
   EXPECT_LE(after_bytes - input_bytes + said, 4 * input_bytes + kMiB);
