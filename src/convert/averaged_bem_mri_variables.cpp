@@ -1,5 +1,4 @@
-// Averaged responses ("ave_0001", ...), BEM models ("BEMnodes", "triangle",
-// "NormNode", "PtntlMtx") and MRI volumes ("Volume3D", "slice2MR").
+// Averaged responses, BEM models and MRI volumes.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -73,11 +72,11 @@ void WriteMatrixChannels(const TStepInput& in, TMatArray& matrix, const TAverage
 void AddAverageLabels(const TStepInput& in, const TVariableSink& put) {
   const std::vector<TAverage>& averages = in.Index.Averages().List;
   if (averages.empty()) return;
-  put(CellVariable("AveNames", averages.size(), [&in, &averages](size_t k) {
+  put(CellVariable(varname::AveNames, averages.size(), [&in, &averages](size_t k) {
     const int32_t comment = in.Index.CommentTagOf(averages[k]);
     return comment == kNoTag ? std::string() : in.Source.TagText(comment);
   }));
-  put(NumericVariable("AveCount", TMatClass::Double,
+  put(NumericVariable(varname::AveCount, TMatClass::Double,
                                       {.Rows = 1, .Columns = static_cast<int32_t>(averages.size())},
                                       [&in, &averages](TMatArray& counts) {
                                         for (const TAverage& average : averages) {
@@ -107,12 +106,12 @@ void WriteAverage(const TStepInput& in, const TAverage& average, TMatArray& matr
 // number after the name, so every surface can be reached while a reader that
 // keeps the last of a name sees the same as before.
 std::string BemName(const TBem& bem, const TBemPart& part) {
-  const std::string name = part.Kind == kind::BemNodes       ? "BEMnodes"
-                           : part.Kind == kind::BemTriangles ? "triangle"
-                           : part.Kind == kind::BemNormals   ? "NormNode"
-                                                             : "PtntlMtx";
-  if (part.Kind == kind::BemPotSolution || part.Surface == 0 || part.Surface == bem.SurfaceCount) return name;
-  return name + "_" + std::to_string(part.Surface);
+  if (part.Kind == kind::BemPotSolution) return varname::BemPotentials;
+  const bool numbered = part.Surface != 0 && part.Surface != bem.SurfaceCount;
+  const char* name = part.Kind == kind::BemNodes       ? (numbered ? varname::BemNodesOfSurface : varname::BemNodes)
+                     : part.Kind == kind::BemTriangles ? (numbered ? varname::BemTrianglesOfSurface : varname::BemTriangles)
+                                                       : (numbered ? varname::BemNormalsOfSurface : varname::BemNormals);
+  return numbered ? NumberedName(name, part.Surface) : std::string(name);
 }
 
 }  // namespace
@@ -120,7 +119,7 @@ std::string BemName(const TBem& bem, const TBemPart& part) {
 void AveragedResponses(const TStepInput& in, const TVariableSink& put) {
   int64_t number = 0;
   for (const TAverage& average : in.Index.Averages().List) {
-    put(NumericVariable("ave_" + FormatFloat("0000", static_cast<double>(++number)),
+    put(NumericVariable(NumberedName(varname::AveragedResponse, ++number),
                                         TMatClass::Double,
                                         {.Rows = static_cast<int32_t>(average.Rows), .Columns = average.Channels + 1},
                                         [&in, &average](TMatArray& matrix) { WriteAverage(in, average, matrix); }));
@@ -193,7 +192,7 @@ void MriVolume(const TStepInput& in, const TVariableSink& put) {
   if (mri.Problem.Kind != TVolumeProblem::TKind::None || mri.SliceTransformations.empty() || !mri.SizesAgree) return;
   if (!mri.Slices.empty()) {
     // One page per MRI data tag.
-    put(NumericVariable("Volume3D", TMatClass::UInt8,
+    put(NumericVariable(varname::Volume3D, TMatClass::UInt8,
                                         {.Rows = mri.VolumeHeight,
                                          .Columns = mri.VolumeWidth,
                                          .Pages = static_cast<int32_t>(mri.Slices.size())},
@@ -206,7 +205,7 @@ void MriVolume(const TStepInput& in, const TVariableSink& put) {
                                         }));
   }
   put(NumericVariable(
-      "slice2MR", TMatClass::Double,
+      varname::Slice2Mr, TMatClass::Double,
       {.Rows = 3, .Columns = 8, .Pages = static_cast<int32_t>(mri.SliceTransformations.size())},
       [&in, &mri](TMatArray& slices) {
         for (const int32_t k : mri.SliceTransformations) {

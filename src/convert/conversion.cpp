@@ -34,7 +34,7 @@ TConversion::TConversion(TTagSource& source, const TRecordingIndex& index, TMatW
       FIndex(index),
       FWriter(writer),
       FSettings(std::move(settings)),
-      FPlan(FSettings.NoSubject ? plan.WithoutSubject() : std::move(plan)),
+      FPlan(std::move(plan)),
       FProgress(progress),
       FClaims(claims) {}
 
@@ -74,15 +74,23 @@ void TConversion::CollectNotes() {
   }
 }
 
-void TConversion::ForEachStepVariable(const TStepInput& in, bool afterRawData, bool* content,
+// Each variable under its row's entry, as --no-subject has it written.
+void TConversion::ForEachStepVariable(const TStepInput& in, TPlace place, bool* content,
                                       const TVariableSink& put) const {
-  const TStep::TPlace place = afterRawData ? TStep::TPlace::AfterRawData : TStep::TPlace::BeforeRawData;
+  const auto rule_of = [this](const TVariableSpec& spec) { return SubjectRuleInForce(FSettings.NoSubject, spec.NoSubject); };
   for (const TVariableStep id : FPlan.Steps) {
     const TStep& step = StepOf(id);
     if (step.Place != place) continue;
+    // A step none of whose variables would be written is not run.
+    const bool written = std::any_of(step.Variables.begin(), step.Variables.end(), [&](const TVariableSpec& spec) {
+      return rule_of(spec) != TSubjectRule::LeaveOut;
+    });
+    if (!written) continue;
     step.Make(in, [&](TVariable variable) {
+      const TSubjectRule rule = rule_of(SpecOf(step, variable));
+      if (rule == TSubjectRule::LeaveOut) return;
       if (step.Content && content != nullptr) *content = true;
-      put(std::move(variable));
+      put(rule == TSubjectRule::Replace ? Replaced(std::move(variable)) : std::move(variable));
     });
   }
 }
@@ -92,7 +100,9 @@ namespace {
 // "12 x 306 values", "306 cells".
 std::string CountsOf(const TVariable& variable) {
   if (variable.Class == TMatClass::Cell) return std::to_string(variable.Cells) + " cells";
-  if (variable.Class == TMatClass::Char) return std::to_string(variable.Text.size()) + " characters";
+  if (variable.Class == TMatClass::Char) {
+    return std::to_string(variable.TextPieces ? size_t(variable.Dims.Columns) : variable.Text.size()) + " characters";
+  }
   const TMatDims& d = variable.Dims;
   return std::to_string(d.Rows) + " x " + std::to_string(d.Columns) +
          (d.Pages > 0 ? " x " + std::to_string(d.Pages) : "") + " values";
@@ -124,11 +134,12 @@ void TConversion::CheckOutputBound(const TStepInput& in, const std::vector<TStep
       largest_once = once;
     }
   };
-  ForEachStepVariable(in, false, content, [&](const TVariable& variable) { add(variable, files); });
+  ForEachStepVariable(in, TPlace::BeforeRawData, content, [&](const TVariable& variable) { add(variable, files); });
   for (size_t part = 0; part < raw.size(); ++part) {
     for (const TVariable& variable : raw[part]) add(variable, 1);
     if (partInputs != nullptr) {
-      ForEachStepVariable((*partInputs)[part], true, content, [&](const TVariable& variable) { add(variable, 1); });
+      ForEachStepVariable((*partInputs)[part], TPlace::AfterRawData, content,
+                          [&](const TVariable& variable) { add(variable, 1); });
     }
   }
   const int64_t input = FSource.StreamSize();
@@ -152,7 +163,7 @@ std::vector<std::string> TConversion::Run() {
   CollectNotes();
   for (const TWarning& warning : FWarnings.All()) FSaid += SaidTwice(WarningText(warning));
   for (const std::string& note : FNotes) FSaid += SaidTwice(note);
-  const TStepInput in{FIndex, FSource, nullptr, 0, FSettings.NoSubject};
+  const TStepInput in{FIndex, FSource};
   const int64_t max_bytes = FSettings.MaxSize.Bytes();
   const bool numbered = FPlan.Naming == TNaming::AlwaysNumbered || FSource.StreamSize() > max_bytes;
   const std::vector<TRawPortion> portions = PlanRawPortions(in, max_bytes, numbered);
@@ -161,12 +172,19 @@ std::vector<std::string> TConversion::Run() {
   std::vector<TVariables> parts;
   for (const TRawPortion& portion : portions) {
     parts.push_back(RawPortion(in, portion, FProgress));
+    for (const TVariable& variable : parts.back()) SpecOf(StepOf(TVariableStep::RawData), variable);
     content = content || !parts.back().empty();
+  }
+  TRunOutputs outputs{FWriter.RunIdentifier(), FPlan.Naming, {}};
+  std::vector<std::string> paths;
+  for (size_t part = 0; part < portions.size(); ++part) {
+    paths.push_back(OutputName(static_cast<int>(part) + 1, numbered));
+    outputs.Files.push_back(FileNameOf(paths.back()));
   }
   // What the variables after the raw data write their values from.
   std::vector<TStepInput> part_inputs;
   for (size_t part = 0; part < portions.size(); ++part) {
-    part_inputs.push_back({FIndex, FSource, &portions, part, FSettings.NoSubject});
+    part_inputs.push_back({FIndex, FSource, &portions, part, &outputs});
   }
   // The bound is kept by the raw data and what comes before it, and then by
   // all; what comes after it is sized only for a file that may have it.
@@ -180,13 +198,13 @@ std::vector<std::string> TConversion::Run() {
   std::vector<std::string> written;
   try {
     for (size_t part = 0; part < portions.size(); ++part) {
-      const std::string path = OutputName(static_cast<int>(part) + 1, numbered);
+      const std::string& path = paths[part];
       if (FClaims != nullptr) FClaims->Claim(path, FIndex.FileName());
       TMatFileScope file(FWriter, path);
       const auto write = [this](const TVariable& variable) { variable.Write(FWriter); };
-      ForEachStepVariable(in, false, nullptr, write);
+      ForEachStepVariable(in, TPlace::BeforeRawData, nullptr, write);
       for (const TVariable& variable : parts[part]) variable.Write(FWriter);
-      ForEachStepVariable(part_inputs[part], true, nullptr, write);
+      ForEachStepVariable(part_inputs[part], TPlace::AfterRawData, nullptr, write);
       file.Commit();
       written.push_back(path);
     }

@@ -11,6 +11,7 @@
 
 #include "convert/output_names.h"
 #include "convert/settings.h"
+#include "convert/steps.h"
 #include "convert/variable.h"
 #include "fiff/recording_index.h"
 #include "fiff/tag_source.h"
@@ -31,46 +32,6 @@ class TProgressSink {
   // The raw data of that output file is written, or its writing stopped.
   virtual void EndSeconds() = 0;
 };
-
-// The variable steps; the table of steps (steps.h) gives each its variables,
-// its place and the plans it belongs to.
-enum class TVariableStep {
-  ChannelInformation,
-  ProjectionVectors,
-  DigitizedPoints,
-  Transformations,
-  AveragedResponses,
-  BemModel,
-  MriVolume,
-  ChannelNames,
-  ExamDate,
-  Examinee,
-  // After the raw data.
-  ChannelDescriptions,
-  SampleNumbers,
-  Annotations,
-  EventList,
-  DigitizedKinds,
-  MeasurementDate,
-  FileIdentity,
-};
-
-// Which steps a conversion runs, in which order, and how it names its files.
-struct TConversionPlan {
-  std::vector<TVariableStep> Steps;
-  TNaming Naming = TNaming::SingleOrNumbered;
-
-  // Every step, for a loaded file.
-  static TConversionPlan Ordinary();
-  // The measurement information and the raw data only, always numbered: for
-  // a file read straight from disk.
-  static TConversionPlan FromDisk();
-  // The plan without the steps that name or date a person.
-  TConversionPlan WithoutSubject() const;
-  bool Has(TVariableStep step) const;
-};
-
-struct TStepInput;
 
 class TConversion {
  public:
@@ -105,7 +66,7 @@ class TConversion {
   // Hands the variables of the plan's steps before or after the raw data to
   // put, one at a time; content set when one of them is about what the file
   // holds.
-  void ForEachStepVariable(const TStepInput& in, bool afterRawData, bool* content, const TVariableSink& put) const;
+  void ForEachStepVariable(const TStepInput& in, TPlace place, bool* content, const TVariableSink& put) const;
   // partInputs: each part's input, when what comes after the raw data is
   // counted too.
   void CheckOutputBound(const TStepInput& in, const std::vector<TStepInput>* partInputs,

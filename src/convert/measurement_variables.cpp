@@ -21,7 +21,7 @@ TChannelInfo TakenChannel(const TStepInput& in, size_t k) {
 // The values of a bad-channel tag, as doubles.
 TVariable BadChannels(const TStepInput& in, int32_t i) {
   const auto n = static_cast<int32_t>(in.Source.DataBytesInFile(i) / 4);
-  return NumericVariable("BadChanl", TMatClass::Double, {.Rows = 1, .Columns = n}, [&in, i, n](TMatArray& bad) {
+  return NumericVariable(varname::BadChanl, TMatClass::Double, {.Rows = 1, .Columns = n}, [&in, i, n](TMatArray& bad) {
     in.Source.SeekData(i);
     for (int32_t k = 0; k < n; ++k) bad.PutDouble(in.Source.ReadInt());
   });
@@ -32,7 +32,7 @@ TVariable BadChannels(const TStepInput& in, int32_t i) {
 void ChannelInformation(const TStepInput& in, const TVariableSink& put) {
   const auto n = static_cast<int32_t>(in.Index.Channels().Taken.size());
   if (n == 0) return;
-  put(NumericVariable("ChInform", TMatClass::Double, {.Rows = TChannelInfo::kLocationValues, .Columns = n},
+  put(NumericVariable(varname::ChInform, TMatClass::Double, {.Rows = TChannelInfo::kLocationValues, .Columns = n},
                           [&in, n](TMatArray& matrix) {
                             for (int32_t k = 0; k < n; ++k) {
                               for (const double value : TakenChannel(in, static_cast<size_t>(k)).Loc) {
@@ -47,7 +47,7 @@ void ProjectionVectors(const TStepInput& in, const TVariableSink& put) {
   for (const TProjection& p : in.Index.Projections()) {
     const auto n = static_cast<int32_t>(p.Values);
     const int32_t tag = p.Tag;
-    put(NumericVariable("PCA_" + FormatFloat("0000", static_cast<double>(++number)),
+    put(NumericVariable(NumberedName(varname::ProjectionVector, ++number),
                                         TMatClass::Double, {.Rows = n, .Columns = 1}, [&in, tag, n](TMatArray& vector) {
                                           in.Source.SeekData(tag);
                                           for (int32_t k = 0; k < n; ++k) vector.PutDouble(in.Source.ReadFloat());
@@ -59,7 +59,7 @@ void ProjectionVectors(const TStepInput& in, const TVariableSink& put) {
 void DigitizedPoints(const TStepInput& in, const TVariableSink& put) {
   const std::vector<TPointRecord>& points = in.Index.Points();
   if (points.empty()) return;
-  put(NumericVariable("DigitPts", TMatClass::Double, {.Rows = static_cast<int32_t>(points.size()), .Columns = 3},
+  put(NumericVariable(varname::DigitPts, TMatClass::Double, {.Rows = static_cast<int32_t>(points.size()), .Columns = 3},
                           [&points](TMatArray& matrix) {
                             for (const TPointRecord& p : points) matrix.PutDouble(p.Point.X);
                             for (const TPointRecord& p : points) matrix.PutDouble(p.Point.Y);
@@ -73,7 +73,7 @@ void Transformations(const TStepInput& in, const TVariableSink& put) {
   for (const TTransformation& t : in.Index.Transformations()) {
     const bool device_to_head = t.From == frame::Device && t.To == frame::Head;
     if (!device_to_head && !(t.From == frame::Head && t.To == frame::Mri)) continue;
-    put(NumericVariable(device_to_head ? "MEG2HEAD" : "HEAD2MRI", TMatClass::Double,
+    put(NumericVariable(device_to_head ? varname::Meg2Head : varname::Head2Mri, TMatClass::Double,
                                         {.Rows = 3, .Columns = 8}, [&in, &t](TMatArray& matrix) {
                                           double elements[TCoordTrans::kValues];
                                           ReadCoordTrans(in.Source, t.Tag).ToMatrix(elements);
@@ -93,7 +93,7 @@ void ChannelNames(const TStepInput& in, const TVariableSink& put) {
       channels.Taken.empty() ? kNoTag : channels.Records[static_cast<size_t>(channels.Taken.front())].Tag;
   bool names_placed = false;
   auto place_names = [&] {
-    put(CellVariable("ChanName", channels.Taken.size(), [&in](size_t k) { return TakenChannel(in, k).Name; },
+    put(CellVariable(varname::ChanName, channels.Taken.size(), [&in](size_t k) { return TakenChannel(in, k).Name; },
                      TMatWriter::TCellText::EightCharacters));
     names_placed = true;
   };
@@ -104,13 +104,13 @@ void ChannelNames(const TStepInput& in, const TVariableSink& put) {
   if (first_channel != kNoTag && !names_placed) place_names();
   const TBadChannels& bad = in.Index.BadChannelNames();
   if (bad.NameCount() > 0) {
-    put(CellVariable("BadNames", bad.NameCount(), [&bad](size_t k) { return std::string(bad.Name(k)); }));
+    put(CellVariable(varname::BadNames, bad.NameCount(), [&bad](size_t k) { return std::string(bad.Name(k)); }));
   }
 }
 
 void ExamDate(const TStepInput& in, const TVariableSink& put) {
   for (const int32_t i : in.Index.Subject().Dates) {
-    put(TextVariable("ExamDate", SecondsDateText(in.Source.TagInt(i).value())));
+    put(TextVariable(varname::ExamDate, SecondsDateText(in.Source.TagInt(i).value())));
   }
 }
 
@@ -124,15 +124,15 @@ void Examinee(const TStepInput& in, const TVariableSink& put) {
   if (!s.Dates.empty()) measured = SecondsMoment(in.Source.TagInt(s.Dates.back()).value());
   if (s.BirthDay != kNoTag) born = JulianMoment(in.Source.TagInt(s.BirthDay).value());
   // Without both dates no age can be given: the name stands alone.
-  if ((s.Sex == kNoTag && s.BirthDay == kNoTag) || !measured || !born) return put(TextVariable("Examinee", joined));
+  if ((s.Sex == kNoTag && s.BirthDay == kNoTag) || !measured || !born) return put(TextVariable(varname::Examinee, joined));
   const int age = AgeInYears(*measured, *born);
-  if (age == -1) return put(TextVariable("Examinee", joined));
+  if (age == -1) return put(TextVariable(varname::Examinee, joined));
   std::string sex;
   if (s.Sex != kNoTag) {
     const int32_t code = in.Source.TagInt(s.Sex).value();
     sex = code == subject::Male ? "M" : code == subject::Female ? "F" : "?";
   }
-  put(TextVariable("Examinee", joined + "(" + std::to_string(age) + "Y" + sex + ")"));
+  put(TextVariable(varname::Examinee, joined + "(" + std::to_string(age) + "Y" + sex + ")"));
 }
 
 }  // namespace quorvel

@@ -31,22 +31,39 @@ std::optional<int> PartNumber(const std::string& text) {
   return number;
 }
 
+// The name of a path, without ".gz" when it is compressed (a name that is
+// only ".gz" is kept).
+std::string_view NameNamedAfter(std::string_view path, bool compressed) {
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (!compressed || !name.ends_with(kGz) || name.size() == kGz.size()) return name;
+  return name.substr(0, name.size() - kGz.size());
+}
+
 }  // namespace
 
 std::string NamedAfter(const std::string& fiffPath, bool compressed) {
-  if (!compressed || !fiffPath.ends_with(kGz) || FileNameOf(fiffPath).size() == kGz.size()) return fiffPath;
-  return fiffPath.substr(0, fiffPath.size() - kGz.size());
+  const std::string_view name = NameNamedAfter(fiffPath, compressed);
+  return FolderPartOf(fiffPath) + std::string(name);
 }
 
-std::string SingleOutputName(const std::string& namedAfter) { return WithoutExtension(namedAfter) + std::string(kMat); }
+std::string_view FiffOutputBase(std::string_view fiffPath, bool compressed, TNaming naming) {
+  const std::string_view name = NameNamedAfter(fiffPath, compressed);
+  if (naming == TNaming::AlwaysNumbered) return name.substr(0, name.size() > 4 ? name.size() - 4 : 0);
+  return name.substr(0, name.rfind('.'));
+}
+
+std::string SingleOutputName(const std::string& namedAfter) {
+  return FiffOutputName(namedAfter, TNaming::SingleOrNumbered, false, 1);
+}
 
 std::string NumberedOutputName(const std::string& namedAfter, int part) {
-  return WithoutExtension(namedAfter) + PartSuffix(part);
+  return FiffOutputName(namedAfter, TNaming::SingleOrNumbered, true, part);
 }
 
 std::string FiffOutputName(const std::string& namedAfter, TNaming naming, bool numbered, int part) {
-  if (naming == TNaming::AlwaysNumbered) return WithoutLastOfName(namedAfter, 4) + PartSuffix(part);
-  return numbered ? NumberedOutputName(namedAfter, part) : SingleOutputName(namedAfter);
+  const std::string base = FolderPartOf(namedAfter) + std::string(FiffOutputBase(namedAfter, false, naming));
+  return base + (numbered || naming == TNaming::AlwaysNumbered ? PartSuffix(part) : std::string(kMat));
 }
 
 std::string DipoleOutputName(const std::string& path) { return WithoutExtension(path) + std::string(kMat); }

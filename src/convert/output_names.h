@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
@@ -27,6 +28,11 @@ enum class TNaming {
 // The path a FIFF file's outputs are named after: its own, without ".gz" when
 // it is gzip-compressed ("run1.fif.gz" is named as "run1.fif").
 std::string NamedAfter(const std::string& fiffPath, bool compressed);
+// The name (without folder) a FIFF file's outputs are named from, as the
+// naming gives it: the name it is named after, without its extension, or,
+// always numbered, without its last four characters ("run1" for
+// "/meas/run1.fif.gz" compressed, "run1." for "run1.fiff" always numbered).
+std::string_view FiffOutputBase(std::string_view fiffPath, bool compressed, TNaming naming);
 // Output part (from 1) of a FIFF file named after namedAfter; numbered or
 // not, as the naming and the file's size decide.
 std::string FiffOutputName(const std::string& namedAfter, TNaming naming, bool numbered, int part);

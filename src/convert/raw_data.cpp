@@ -1,9 +1,10 @@
-// The raw data: "CalXRnge", the calibration vector with the sampling
-// frequency as its last element, and "raw_data", the samples of one portion
-// exactly as the data buffers hold them.
+// The raw data: the calibration vector with the sampling frequency as its
+// last element, and the samples of one portion exactly as the data buffers
+// hold them; and where a portion lies in the recording's count of samples.
 #include <algorithm>
 #include <limits>
 
+#include "convert/conversion.h"
 #include "convert/steps.h"
 #include "convert/write_behind.h"
 #include "fiff/tag_kinds.h"
@@ -125,7 +126,7 @@ static void CopySamples(const TStepInput& in, const TRawPortion& portion, TProgr
 TVariables RawPortion(const TStepInput& in, const TRawPortion& portion, TProgressSink* progress) {
   const TRawData& raw = in.Index.Raw();
   if (!raw.HasData()) return {};
-  return {NumericVariable("CalXRnge", TMatClass::Double, {.Rows = 1, .Columns = raw.Channels + 1},
+  return {NumericVariable(varname::CalXRnge, TMatClass::Double, {.Rows = 1, .Columns = raw.Channels + 1},
                           [&raw](TMatArray& cal) {
                             // Channels without a record have no factor.
                             constexpr double kNoFactor = std::numeric_limits<double>::quiet_NaN();
@@ -135,9 +136,37 @@ TVariables RawPortion(const TStepInput& in, const TRawPortion& portion, TProgres
                             }
                             cal.PutDouble(raw.SFreq);
                           }),
-          NumericVariable("raw_data", SampleClass(raw.SampleType),
+          NumericVariable(varname::RawData, SampleClass(raw.SampleType),
                           {.Rows = raw.Channels, .Columns = static_cast<int32_t>(portion.Samples)},
                           [&in, portion, progress](TMatArray& data) { CopySamples(in, portion, progress, data); })};
+}
+
+int64_t PartFirstSample(const TStepInput& in) {
+  const TRawData& raw = in.Index.Raw();
+  const size_t first = (*in.Portions)[in.Part].First;
+  int64_t columns_before = 0, missing_before = 0;
+  for (size_t k = 0; k < first && k < raw.Buffers.size(); ++k) columns_before += BufferSamples(in, k);
+  // The skips before the first buffer are in the recording's first sample.
+  const int32_t first_tag = first < raw.Buffers.size() ? raw.Buffers[first] : std::numeric_limits<int32_t>::max();
+  for (const TRawData::TSkip& skip : raw.Skips) {
+    if (skip.Tag > raw.Buffers.front() && skip.Tag < first_tag) missing_before += skip.Missing;
+  }
+  return raw.FirstSample + columns_before + missing_before;
+}
+
+void ForEachPartGap(const TStepInput& in, const std::function<void(const TPartGap&)>& gap) {
+  const TRawData& raw = in.Index.Raw();
+  const TRawPortion& portion = (*in.Portions)[in.Part];
+  if (portion.First >= raw.Buffers.size()) return;
+  int64_t columns_before = 0;
+  for (size_t k = 0; k < portion.First; ++k) columns_before += BufferSamples(in, k);
+  // The skips after the portion's first buffer and before the next portion's.
+  const auto by_tag = [](const TRawData::TSkip& skip, int32_t tag) { return skip.Tag < tag; };
+  const auto from = std::lower_bound(raw.Skips.begin(), raw.Skips.end(), raw.Buffers[portion.First], by_tag);
+  const auto to = portion.End < raw.Buffers.size()
+                      ? std::lower_bound(from, raw.Skips.end(), raw.Buffers[portion.End], by_tag)
+                      : raw.Skips.end();
+  for (auto skip = from; skip != to; ++skip) gap({skip->After - columns_before, skip->Missing});
 }
 
 }  // namespace quorvel

@@ -44,26 +44,6 @@ TVariable RowCells(const std::string& name, const TStepInput& in, Text text, con
   });
 }
 
-// The samples of each buffer, and before each buffer: the samples of the
-// buffers before it and of the skips between them.
-struct TSampleCount {
-  int64_t ColumnsBefore = 0;  // samples the buffers before it hold
-  int64_t MissingBefore = 0;  // samples the skips before it stand for, the leading ones left out
-};
-
-TSampleCount CountBefore(const TStepInput& in, size_t buffer) {
-  const TRawData& raw = in.Index.Raw();
-  TSampleCount count;
-  for (size_t k = 0; k < buffer && k < raw.Buffers.size(); ++k) {
-    count.ColumnsBefore += raw.SamplesIn(in.Source.DataBytesInFile(raw.Buffers[k]));
-  }
-  const int32_t first_tag = buffer < raw.Buffers.size() ? raw.Buffers[buffer] : std::numeric_limits<int32_t>::max();
-  for (const TRawData::TSkip& skip : raw.Skips) {
-    if (skip.Tag > raw.Buffers.front() && skip.Tag < first_tag) count.MissingBefore += skip.Missing;
-  }
-  return count;
-}
-
 // The seconds and microseconds of a measurement date, in ISO 8601 UTC with
 // microseconds: "2002-12-03T19:01:10.720100Z".
 std::string IsoUtc(int64_t seconds, int64_t microseconds) {
@@ -131,28 +111,16 @@ std::vector<float> Singles(const TStepInput& in, int32_t tag) {
   return values;
 }
 
-// A text's 64-bit FNV-1a digest in hexadecimal, "digest 0123456789ABCDEF".
-std::string Digest(const std::string& text) {
-  uint64_t hash = 14695981039346656037ULL;
-  for (const char c : text) {
-    hash ^= static_cast<uint8_t>(c);
-    hash *= 1099511628211ULL;
-  }
-  char digest[32];
-  std::snprintf(digest, sizeof digest, "digest %016" PRIX64, hash);
-  return digest;
-}
-
 }  // namespace
 
 void ChannelDescriptions(const TStepInput& in, const TVariableSink& put) {
   const TRecordingIndex& index = in.Index;
   if (!index.Raw().HasData()) return;
   const int32_t n = index.Raw().Channels;
-  put(RowCells("ChanLabels", in, [](const TChannelInfo& c) { return c.FullName; }, ""));
-  put(RowCells("ChanTypes", in, [](const TChannelInfo& c) { return c.TypeName(); }, "unknown"));
-  put(RowCells("ChanUnits", in, [](const TChannelInfo& c) { return c.CalibratedUnit(); }, ""));
-  put(NumericVariable("CoilTypes", TMatClass::Double, {.Rows = 1, .Columns = n}, [&in, n](TMatArray& coils) {
+  put(RowCells(varname::ChanLabels, in, [](const TChannelInfo& c) { return c.FullName; }, ""));
+  put(RowCells(varname::ChanTypes, in, [](const TChannelInfo& c) { return c.TypeName(); }, "unknown"));
+  put(RowCells(varname::ChanUnits, in, [](const TChannelInfo& c) { return c.CalibratedUnit(); }, ""));
+  put(NumericVariable(varname::CoilTypes, TMatClass::Double, {.Rows = 1, .Columns = n}, [&in, n](TMatArray& coils) {
             for (int32_t row = 0; row < n; ++row) {
               const std::optional<TChannelInfo> info = RecordOfRow(in, row);
               coils.PutDouble(info ? static_cast<double>(info->CoilType) : kNaN);
@@ -160,31 +128,21 @@ void ChannelDescriptions(const TStepInput& in, const TVariableSink& put) {
           }));
 }
 
-// A part's first column in the recording's own count, and the skips within
-// it: each skip belongs to the part holding the buffer before it, after the
-// column of that buffer's last sample.
 void SampleNumbers(const TStepInput& in, const TVariableSink& put) {
-  const TRawData& raw = in.Index.Raw();
-  if (!raw.HasData() || in.Portions == nullptr) return;
-  const TRawPortion& portion = (*in.Portions)[in.Part];
-  const TSampleCount before = CountBefore(in, portion.First);
-  const double first_sample = static_cast<double>(raw.FirstSample + before.ColumnsBefore + before.MissingBefore);
-  put(NumericVariable("FirstSample", TMatClass::Double, {.Rows = 1, .Columns = 1},
-                                      [first_sample](TMatArray& value) { value.PutDouble(first_sample); }));
+  if (!in.Index.Raw().HasData() || in.Portions == nullptr) return;
+  const auto first_sample = static_cast<double>(PartFirstSample(in));
+  put(NumericVariable(varname::FirstSample, TMatClass::Double, {.Rows = 1, .Columns = 1},
+                      [first_sample](TMatArray& value) { value.PutDouble(first_sample); }));
   std::vector<std::pair<double, double>> gaps;  // (column, samples missing)
-  for (const TRawData::TSkip& skip : raw.Skips) {
-    const auto next = std::lower_bound(raw.Buffers.begin(), raw.Buffers.end(), skip.Tag);
-    const auto buffer_before = static_cast<size_t>(next - raw.Buffers.begin());
-    if (buffer_before == 0 || buffer_before - 1 < portion.First || buffer_before - 1 >= portion.End) continue;
-    gaps.emplace_back(static_cast<double>(skip.After - before.ColumnsBefore), static_cast<double>(skip.Missing));
-  }
+  ForEachPartGap(in, [&gaps](const TPartGap& gap) {
+    gaps.emplace_back(static_cast<double>(gap.Column), static_cast<double>(gap.Missing));
+  });
   if (gaps.empty()) return;
-  put(NumericVariable("DataGaps", TMatClass::Double,
-                                      {.Rows = static_cast<int32_t>(gaps.size()), .Columns = 2},
-                                      [gaps](TMatArray& matrix) {
-                                        for (const auto& gap : gaps) matrix.PutDouble(gap.first);
-                                        for (const auto& gap : gaps) matrix.PutDouble(gap.second);
-                                      }));
+  put(NumericVariable(varname::DataGaps, TMatClass::Double, {.Rows = static_cast<int32_t>(gaps.size()), .Columns = 2},
+                      [gaps](TMatArray& matrix) {
+                        for (const auto& gap : gaps) matrix.PutDouble(gap.first);
+                        for (const auto& gap : gaps) matrix.PutDouble(gap.second);
+                      }));
 }
 
 // Onsets in seconds from the file's first sample: from the time they count
@@ -246,16 +204,16 @@ void AnnotationVariables(const TStepInput& in, const TVariableSink& put) {
     };
   };
   const int32_t rows = static_cast<int32_t>(n);
-  put(NumericVariable("AnnotOnsets", TMatClass::Double, {.Rows = rows, .Columns = 1}, column(onset_seconds)));
-  put(NumericVariable("AnnotDurations", TMatClass::Double, {.Rows = rows, .Columns = 1}, column(durations)));
-  put(CellVariable("AnnotLabels", labels));
+  put(NumericVariable(varname::AnnotOnsets, TMatClass::Double, {.Rows = rows, .Columns = 1}, column(onset_seconds)));
+  put(NumericVariable(varname::AnnotDurations, TMatClass::Double, {.Rows = rows, .Columns = 1}, column(durations)));
+  put(CellVariable(varname::AnnotLabels, labels));
 }
 
 void EventListVariable(const TStepInput& in, const TVariableSink& put) {
   const int32_t tag = in.Index.EventListTag();
   if (tag == kNoTag) return;
   const int64_t rows = in.Source.DataBytesInFile(tag) / 12;
-  put(NumericVariable("EventList", TMatClass::Double, {.Rows = static_cast<int32_t>(rows), .Columns = 3},
+  put(NumericVariable(varname::EventList, TMatClass::Double, {.Rows = static_cast<int32_t>(rows), .Columns = 3},
                           [&in, tag, rows](TMatArray& events) {
                             for (int64_t column = 0; column < 3; ++column) {
                               for (int64_t row = 0; row < rows; ++row) {
@@ -269,7 +227,7 @@ void EventListVariable(const TStepInput& in, const TVariableSink& put) {
 void DigitizedKinds(const TStepInput& in, const TVariableSink& put) {
   const std::vector<TPointRecord>& points = in.Index.Points();
   if (points.empty()) return;
-  put(NumericVariable("DigitKinds", TMatClass::Double, {.Rows = static_cast<int32_t>(points.size()), .Columns = 2},
+  put(NumericVariable(varname::DigitKinds, TMatClass::Double, {.Rows = static_cast<int32_t>(points.size()), .Columns = 2},
                           [&points](TMatArray& kinds) {
                             for (const TPointRecord& p : points) kinds.PutDouble(p.Whole ? p.Point.Kind : kNaN);
                             for (const TPointRecord& p : points) kinds.PutDouble(p.Whole ? p.Point.Ident : kNaN);
@@ -288,20 +246,25 @@ void MeasurementDateUtc(const TStepInput& in, const TVariableSink& put) {
     }
   }
   if (!stamp) return;
-  put(TextVariable("MeasDateUTC", IsoUtc(stamp->Seconds, stamp->Microseconds)));
+  put(TextVariable(varname::MeasDateUtc, IsoUtc(stamp->Seconds, stamp->Microseconds)));
+}
+
+// A compressed file is named as the file it holds, as its outputs are.
+std::string SourceFileName(const TStepInput& in) {
+  return FileNameOf(NamedAfter(in.Index.FileName(), in.Source.Compressed()));
 }
 
 void FileIdentity(const TStepInput& in, const TVariableSink& put) {
-  // A compressed file is named as the file it holds, as its outputs are.
-  put(TextVariable("SourceFile", FileNameOf(NamedAfter(in.Index.FileName(), in.Source.Compressed()))));
-  if (!in.Index.Raw().NextFile.empty()) put(TextVariable("NextFile", in.Index.Raw().NextFile));
+  put(TextVariable(varname::SourceFile, SourceFileName(in)));
+  if (!in.Index.Raw().NextFile.empty()) put(TextVariable(varname::NextFile, in.Index.Raw().NextFile));
   if (const std::optional<TIdentifier> id = MeasurementIdentifier(in)) {
     char text[64];
     std::snprintf(text, sizeof text, "%08X:%08X %d.%06d", static_cast<uint32_t>(id->Machine1),
                   static_cast<uint32_t>(id->Machine2), id->Seconds, id->Microseconds);
-    // The identifier holds the time of the measurement: without the subject
-    // it is given as a digest, still the same in every file of the measurement.
-    put(TextVariable("MeasId", in.NoSubject ? Digest(text) : std::string(text)));
+    // The identifier holds the time of the measurement: its row has it
+    // replaced by a digest without the subject, still the same in every file
+    // of the measurement.
+    put(TextVariable(varname::MeasId, text));
   }
 }
 

@@ -4,7 +4,7 @@
 // the facts the index found (a buffer of another type, a matrix that does not
 // hold its dimensions, ...) and the limits of a MAT variable, said as the
 // reason a file is not converted.
-#include "convert/conversion.h"
+#include "convert/steps.h"
 #include "fiff/recording_index.h"
 #include "platform/warnings.h"
 

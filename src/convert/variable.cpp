@@ -9,7 +9,7 @@ namespace quorvel {
 
 uint64_t TVariable::Bytes() const {
   switch (Class) {
-    case TMatClass::Char: return TextElementBytes(Name, Text);
+    case TMatClass::Char: return TextPieces ? ElementBytes(Class, Dims, Name) : TextElementBytes(Name, Text);
     case TMatClass::Cell: return TMatWriter::TextCellsBytes(Name, Cells, CellText, CellForm);
     default: return ElementBytes(Class, Dims, Name);
   }
@@ -17,7 +17,13 @@ uint64_t TVariable::Bytes() const {
 
 void TVariable::Write(TMatWriter& writer) const {
   switch (Class) {
-    case TMatClass::Char: writer.WriteText(Name, Text); return;
+    case TMatClass::Char:
+      if (TextPieces) {
+        writer.WriteText(Name, Dims.Columns, TextPieces);
+      } else {
+        writer.WriteText(Name, Text);
+      }
+      return;
     case TMatClass::Cell: writer.WriteTextCells(Name, Cells, CellText, CellForm); return;
     default: break;
   }
@@ -26,14 +32,35 @@ void TVariable::Write(TMatWriter& writer) const {
   array.Finish();
 }
 
+namespace {
+
+TVariable Named(std::string name, TMatClass cls) {
+  TVariable variable;
+  variable.Name = std::move(name);
+  variable.Class = cls;
+  return variable;
+}
+
+}  // namespace
+
 TVariable NumericVariable(std::string name, TMatClass cls, TMatDims dims, std::function<void(TMatArray&)> values) {
-  TVariable variable{.Name = std::move(name), .Class = cls, .Dims = dims};
+  TVariable variable = Named(std::move(name), cls);
+  variable.Dims = dims;
   variable.Values = std::move(values);
   return variable;
 }
 
 TVariable TextVariable(std::string name, std::string text) {
-  return {.Name = std::move(name), .Class = TMatClass::Char, .Text = std::move(text)};
+  TVariable variable = Named(std::move(name), TMatClass::Char);
+  variable.Text = std::move(text);
+  return variable;
+}
+
+TVariable TextVariable(std::string name, int32_t length, TMatWriter::TTextPieces text) {
+  TVariable variable = Named(std::move(name), TMatClass::Char);
+  variable.Dims = {.Rows = 1, .Columns = length};
+  variable.TextPieces = std::move(text);
+  return variable;
 }
 
 TVariable CellVariable(std::string name, std::vector<std::string> cells, TMatWriter::TCellText form) {
@@ -43,7 +70,11 @@ TVariable CellVariable(std::string name, std::vector<std::string> cells, TMatWri
 }
 
 TVariable CellVariable(std::string name, size_t cells, TMatWriter::TCellSource text, TMatWriter::TCellText form) {
-  return {.Name = std::move(name), .Class = TMatClass::Cell, .Cells = cells, .CellText = std::move(text), .CellForm = form};
+  TVariable variable = Named(std::move(name), TMatClass::Cell);
+  variable.Cells = cells;
+  variable.CellText = std::move(text);
+  variable.CellForm = form;
+  return variable;
 }
 
 }  // namespace quorvel

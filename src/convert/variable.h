@@ -17,6 +17,9 @@ struct TVariable {
   TMatClass Class = TMatClass::Double;
   TMatDims Dims;                    // a numeric array's shape
   std::string Text;                 // a char variable's text
+  // Or its text made as it is written, Dims.Columns characters: a text that
+  // may be large (the manifest of a file of a million data skips).
+  TMatWriter::TTextPieces TextPieces;
   // A cell array's cells: how many, and the text of each, made when it is
   // needed (a million channel names are never held at once).
   size_t Cells = 0;
@@ -40,6 +43,8 @@ using TVariableSink = std::function<void(TVariable)>;
 TVariable NumericVariable(std::string name, TMatClass cls, TMatDims dims, std::function<void(TMatArray&)> values);
 // A char array of one row.
 TVariable TextVariable(std::string name, std::string text);
+// The same of length characters that text makes as it is written.
+TVariable TextVariable(std::string name, int32_t length, TMatWriter::TTextPieces text);
 // A cell array of one row of texts, whole or in eight characters each.
 TVariable CellVariable(std::string name, std::vector<std::string> cells,
                        TMatWriter::TCellText form = TMatWriter::TCellText::Whole);

@@ -147,13 +147,20 @@ void TRecordingIndex::TBuilder::FinishBadNames() {
   }
 }
 
-// The file the recording continues in, where a reference names it.
+// The files the recording continues in and comes from, where references
+// name them.
 void TRecordingIndex::TBuilder::FinishReferences() {
-  for (size_t b = 0; b < FIndex.FBlocks.size(); ++b) {
+  bool next_found = false, previous_found = false;
+  for (size_t b = 0; b < FIndex.FBlocks.size() && !(next_found && previous_found); ++b) {
     const TBlockTags& tags = FWalk.BlockTags[b];
-    if (FIndex.FBlocks[b].Kind != block::Ref || tags.RefRole != refrole::NextFile || tags.RefName == kNoTag) continue;
-    FIndex.FRaw.NextFile = FSource.TagText(tags.RefName);
-    return;
+    if (FIndex.FBlocks[b].Kind != block::Ref || tags.RefName == kNoTag) continue;
+    if (tags.RefRole == refrole::NextFile && !next_found) {
+      FIndex.FRaw.NextFile = FSource.TagText(tags.RefName);
+      next_found = true;
+    } else if (tags.RefRole == refrole::PreviousFile && !previous_found) {
+      FIndex.FRaw.PreviousFile = FSource.TagText(tags.RefName);
+      previous_found = true;
+    }
   }
 }
 

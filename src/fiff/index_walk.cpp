@@ -100,7 +100,7 @@ void TRecordingIndex::TBuilder::Run() {
   FindCutSlices();       // the images: each slice's own width and height
   FinishSkips();         // the samples a skip stands for: the buffers' channels and width
   FinishBadNames();      // the names' places among the channels taken
-  FinishReferences();    // the file the recording continues in
+  FinishReferences();    // the files the recording continues in and comes from
   FinishIdentifiers();   // the measurement's identifiers: the blocks' own identifier tags
   FindCutShort();        // the last tag: what of the buffers it cuts
 }

@@ -159,8 +159,10 @@ struct TRawData {
   int64_t FirstSample = 0;
   // Of those, the samples of the skips before the first buffer.
   int64_t LeadingSkipSamples = 0;
-  // The file the recording continues in (a split recording); empty when none.
+  // The files of a split recording it continues in and comes from, as the
+  // first reference of each role names them; empty when none.
   std::string NextFile;
+  std::string PreviousFile;
 
   bool HasData() const { return !Buffers.empty(); }
   // Whether every buffer can be read as samples of one type and channel count.

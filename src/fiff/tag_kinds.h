@@ -264,7 +264,8 @@ inline constexpr int32_t MriDisplay = 7;
 namespace quorvel::refrole {
 
 // Roles of a referenced file.
-inline constexpr int32_t NextFile = 2;  // the recording continues there
+inline constexpr int32_t PreviousFile = 1;  // the recording comes from there
+inline constexpr int32_t NextFile = 2;      // the recording continues there
 
 }  // namespace quorvel::refrole
 

@@ -23,6 +23,19 @@ uint64_t TMatDims::Count() const {
   return Rank() == 3 ? area * uint64_t(Pages) : area;
 }
 
+const char* ClassName(TMatClass cls) {
+  switch (cls) {
+    case TMatClass::Cell: return "cell";
+    case TMatClass::Char: return "char";
+    case TMatClass::Double: return "double";
+    case TMatClass::Single: return "single";
+    case TMatClass::Int16: return "int16";
+    case TMatClass::Int32: return "int32";
+    case TMatClass::UInt8: return "uint8";
+  }
+  return "";
+}
+
 unsigned ValueWidth(TMatClass cls) {
   switch (cls) {
     case TMatClass::Double: return 8;

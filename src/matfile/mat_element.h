@@ -28,6 +28,9 @@ inline constexpr size_t kMaxMatNameLength = 63;
 // characters take exactly this many bytes.
 inline constexpr size_t kPaddedNameLength = 8;
 
+// The class as MATLAB's class() names it: "double", "uint8", "cell", ...
+const char* ClassName(TMatClass cls);
+
 // Bytes per value of a class (a char is a 16-bit code unit; a cell holds
 // elements, not values).
 unsigned ValueWidth(TMatClass cls);

@@ -184,6 +184,30 @@ void TMatWriter::WriteText(const std::string& name, const std::string& text) {
   WriteTextElement(name, text);
 }
 
+void TMatWriter::WriteText(const std::string& name, int32_t length, const TTextPieces& text) {
+  const TMatDims dims{.Rows = 1, .Columns = length};
+  const uint64_t bytes = DataBytes(TMatClass::Char, dims);
+  WriteElementStart(TMatClass::Char, dims, name, ElementBytes(TMatClass::Char, dims, name), bytes);
+  // The characters go out as 16-bit code units a piece at a time.
+  std::vector<uint8_t> units;
+  int64_t written = 0;
+  text([&](std::string_view piece) {
+    constexpr size_t kPieceChars = 32768;
+    for (size_t from = 0; from < piece.size(); from += kPieceChars) {
+      const size_t n = std::min(kPieceChars, piece.size() - from);
+      units.assign(2 * n, 0);
+      for (size_t i = 0; i < n; ++i) units[2 * i] = static_cast<uint8_t>(piece[from + i]);
+      FOutput->Write(units.data(), units.size());
+    }
+    written += static_cast<int64_t>(piece.size());
+  });
+  if (written != length) {
+    throw TError("cannot write variable " + name + " to " + FOutput->Path() + ": " + std::to_string(written) +
+                 " characters written where " + std::to_string(length) + " were declared");
+  }
+  WriteZeros(PaddingFor(bytes));
+}
+
 namespace {
 
 // The cell a text makes, one at a time: a million cells are never copied whole.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,12 @@ class TMatWriter {
   void WriteHeader();
   // A 1 x length char variable holding text.
   void WriteText(const std::string& name, const std::string& text);
+  // The same of a text made as it is written, so that none of it need be
+  // held: text hands its pieces, in order, to the sink it is given, exactly
+  // length characters in all.
+  using TTextSink = std::function<void(std::string_view)>;
+  using TTextPieces = std::function<void(const TTextSink&)>;
+  void WriteText(const std::string& name, int32_t length, const TTextPieces& text);
   // How the texts of a cell array are stored.
   enum class TCellText {
     EightCharacters,  // padded with blanks or cut to 8 characters
@@ -59,6 +66,7 @@ class TMatWriter {
   // Written into every header after the time when not empty, so that the
   // files of one run can be told from those of another.
   void SetRunIdentifier(std::string identifier) { FRunIdentifier = std::move(identifier); }
+  const std::string& RunIdentifier() const { return FRunIdentifier; }
 
  private:
   friend class TMatArray;

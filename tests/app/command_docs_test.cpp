@@ -1,10 +1,13 @@
 // The manual page and the completion come from the command table: every
 // command, option and choice in it is in both, and every variable of the
-// table of steps is in the manual, in the order the conversion writes them.
+// table of steps is in the manual, in the order the conversion writes them;
+// the loaders' lists of variables are the table's.
 #include "app/core/command_docs.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,25 +66,31 @@ TEST(CommandDocs, EveryCommandOptionAndChoiceIsInTheManualAndTheCompletion) {
 
 TEST(CommandDocs, TheManualListsTheVariablesInTheOrderTheyAreWritten) {
   const std::string page = ManualPage("/m", "/p");
-  std::vector<std::string> names;
-  bool raw = false;
-  for (const TStep& step : StepTable()) {
-    if (step.Place == TStep::TPlace::AfterRawData && !raw) {
-      names.insert(names.end(), {"CalXRnge", "raw_data"});
-      raw = true;
-    }
-    names.push_back(step.Variables);
-  }
-  ASSERT_TRUE(raw);
   size_t at = page.find(".SH MAT");
   ASSERT_NE(at, std::string::npos);
-  for (const std::string& name : names) {
-    const size_t found = page.find(".TP\n\\fB" + InRoff(name) + "\\fR\n", at);
-    ASSERT_NE(found, std::string::npos) << name << " (in order)";
+  for (const TStep& step : StepTable()) {
+    std::string names;
+    for (const TVariableSpec& spec : step.Variables) names += (names.empty() ? "" : ", ") + std::string(spec.Name);
+    const size_t found = page.find(".TP\n\\fB" + InRoff(names) + "\\fR\n", at);
+    ASSERT_NE(found, std::string::npos) << names << " (in order)";
     at = found;
   }
+  EXPECT_NE(page.find("its own raw_data, FirstSample, DataGaps and Manifest"), std::string::npos);
+  EXPECT_NE(page.find("MeasId__ as a digest"), std::string::npos);
   EXPECT_NE(page.find("\\fI/m\\fR"), std::string::npos);
   EXPECT_NE(page.find("\\fI/p/quorvel\\fR"), std::string::npos);
+}
+
+// The loaders read the list of variables from the copies kept in the tree:
+// both must be what the table of steps gives now.
+TEST(CommandDocs, TheLoadersListsOfVariablesAreTheTables) {
+  const std::string made = VariablesJson();
+  for (const char* copy : {"python/quorvel/variables.json", "matlab/+quorvel/+internal/variables.json"}) {
+    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/" + copy, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, made) << copy << " differs from the table of steps; refresh both copies with: cmake --build "
+                          << QUORVEL_BUILD_DIR << " --target quorvel_variables";
+  }
 }
 
 }  // namespace

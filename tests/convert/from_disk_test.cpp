@@ -82,7 +82,7 @@ TEST(FromDisk, WritesTheOrdinaryConversionsVariablesByteForByteApartFromItsSubse
     EXPECT_EQ(VarNames(from_disk), VarNames(loaded));
     EXPECT_EQ(VarNames(from_disk),
               "ChInform PCA_0001 DigitPts MEG2HEAD ChanName BadChanl ExamDate Examinee CalXRnge raw_data ChanLabels "
-              "ChanTypes ChanUnits CoilTypes FirstSample DigitKinds MeasDateUTC SourceFile MeasId__");
+              "ChanTypes ChanUnits CoilTypes FirstSample DigitKinds MeasDateUTC SourceFile MeasId__ Manifest");
   }
   // Without the BEM surface, the files are the same to the byte.
   TTempDir a, b;

@@ -90,7 +90,7 @@ TEST(MeasurementVariablesTest, OrderOfVariablesInAConvertedFile) {
   // The existing variables keep their order, the others follow the raw data.
   EXPECT_EQ(VarNames(vars),
             "ChInform PCA_0001 DigitPts HEAD2MRI MEG2HEAD ChanName BadChanl ExamDate Examinee CalXRnge raw_data "
-            "ChanLabels ChanTypes ChanUnits CoilTypes FirstSample DigitKinds MeasDateUTC SourceFile MeasId__");
+            "ChanLabels ChanTypes ChanUnits CoilTypes FirstSample DigitKinds MeasDateUTC SourceFile MeasId__ Manifest");
   EXPECT_EQ(Only(vars, "Examinee").Text, "Ann Lee(35YF)");
   EXPECT_EQ(Only(vars, "ExamDate").Text, "2005/03/15 09:00:00");
 }
@@ -98,7 +98,7 @@ TEST(MeasurementVariablesTest, OrderOfVariablesInAConvertedFile) {
 TEST(MeasurementVariablesTest, FileWithoutMeasurementTagsHasRawDataOnly) {
   const auto vars = Convert(TFiffBuilder().NChan(1).ShortBuffer({7}));
   EXPECT_EQ(VarNames(vars),
-            "CalXRnge raw_data ChanLabels ChanTypes ChanUnits CoilTypes FirstSample MeasDateUTC SourceFile MeasId__");
+            "CalXRnge raw_data ChanLabels ChanTypes ChanUnits CoilTypes FirstSample MeasDateUTC SourceFile MeasId__ Manifest");
 }
 
 // --- channel information and channel names ---

@@ -248,7 +248,7 @@ TEST(MeasurementTest, WithoutTheSubjectNoNameOrDate) {
   const std::vector<TMatVar> with = ConvertParts(b).at(0);
   const std::vector<TMatVar> without = ConvertParts(b, 300000000, true).at(0);
   EXPECT_EQ(VarNames(without), "ChInform ChanName CalXRnge raw_data ChanLabels ChanTypes ChanUnits CoilTypes "
-                               "FirstSample SourceFile MeasId__");
+                               "FirstSample SourceFile MeasId__ Manifest");
   // The identifier holds a time: it is given as a digest, still one per measurement.
   const std::string digest = Find(without, "MeasId__")->Text;
   EXPECT_TRUE(digest.starts_with("digest ")) << digest;

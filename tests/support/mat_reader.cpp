@@ -85,7 +85,8 @@ std::string VarNames(const std::vector<TMatVar>& vars) {
 std::string ContentNames(const std::vector<TMatVar>& vars) {
   std::vector<TMatVar> content;
   for (const TMatVar& v : vars) {
-    if (v.Name != "MeasDateUTC" && v.Name != "SourceFile" && v.Name != "NextFile" && v.Name != "MeasId__") {
+    if (v.Name != "MeasDateUTC" && v.Name != "SourceFile" && v.Name != "NextFile" && v.Name != "MeasId__" &&
+        v.Name != "Manifest") {
       content.push_back(v);
     }
   }

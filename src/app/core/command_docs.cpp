@@ -69,28 +69,69 @@ std::string Synopsis(const TCommandSpec& command) {
   return text + Italic(command.Operands) + "\n.br\n";
 }
 
-// The variables a recording's MAT-file holds, from the table of steps, with
-// the calibration and the raw data between the measurement's variables and
-// the file's own.
+// A row's variables as the manual names them: "HEAD2MRI, MEG2HEAD".
+std::string NamesOf(const TStep& step) {
+  std::vector<std::string> names;
+  for (const TVariableSpec& spec : step.Variables) names.push_back(spec.Name);
+  return Joined(names, ", ");
+}
+
+// What --no-subject and --from-disk do with a row's variables.
+std::string OptionsOn(const TStep& step) {
+  std::string text;
+  std::vector<std::string> left_out, replaced;
+  for (const TVariableSpec& spec : step.Variables) {
+    if (spec.NoSubject == TSubjectRule::LeaveOut) left_out.push_back(spec.Name);
+    if (spec.NoSubject == TSubjectRule::Replace) replaced.push_back(spec.Name);
+  }
+  if (left_out.size() == step.Variables.size()) {
+    text += " Left out by --no-subject.";
+  } else if (!left_out.empty()) {
+    text += " --no-subject leaves out " + Joined(left_out, ", ") + ".";
+  }
+  if (!replaced.empty()) text += " --no-subject gives " + Joined(replaced, ", ") + " as a digest.";
+  if (!step.FromDisk) text += " Not written by --from-disk.";
+  return text;
+}
+
+// The variables a recording's MAT-file holds, from the table of steps.
 std::string Variables() {
   std::string text;
-  const auto entry = [&text](const std::string& names, const std::string& holds) {
-    text += ".TP\n" + Bold(names) + "\n" + Roff(holds) + "\n";
-  };
-  bool raw_written = false;
   for (const TStep& step : StepTable()) {
-    if (step.Place == TStep::TPlace::AfterRawData && !raw_written) {
-      entry("CalXRnge", "each channel's calibration factor, then the sampling frequency (Hz).");
-      entry("raw_data", "the samples, channels x samples, in the type the file stores them (int16, int32, single "
-                        "or double); raw_data x CalXRnge gives physical values.");
-      raw_written = true;
-    }
-    std::string holds = std::string(step.Holds) + ".";
-    if (step.Subject) holds += " Left out by --no-subject.";
-    if (!step.FromDisk) holds += " Not written by --from-disk.";
-    entry(step.Variables, holds);
+    text += ".TP\n" + Bold(NamesOf(step)) + "\n" + Roff(std::string(step.Holds) + "." + OptionsOn(step)) + "\n";
   }
   return text;
+}
+
+// The variables each part of a split file holds its own value of.
+std::string OwnVariables() {
+  std::vector<std::string> own;
+  for (const TStep& step : StepTable()) {
+    for (const TVariableSpec& spec : step.Variables) {
+      if (spec.Part == TPartShare::Own) own.push_back(spec.Name);
+    }
+  }
+  std::string text;
+  for (size_t k = 0; k < own.size(); ++k) text += (k == 0 ? "" : k + 1 == own.size() ? " and " : ", ") + own[k];
+  return text;
+}
+
+const char* PlaceWord(TPlace place) {
+  switch (place) {
+    case TPlace::BeforeRawData: return "before";
+    case TPlace::RawData: return "raw";
+    case TPlace::AfterRawData: return "after";
+  }
+  return "";
+}
+
+const char* SubjectRuleWords(TSubjectRule rule) {
+  switch (rule) {
+    case TSubjectRule::Keep: return "keep";
+    case TSubjectRule::LeaveOut: return "leave out";
+    case TSubjectRule::Replace: return "replace";
+  }
+  return "";
 }
 
 // A word list for the shell, in single quotes: the table's words hold none.
@@ -145,8 +186,10 @@ std::string ManualPage(const std::string& matlabFolder, const std::string& pytho
   }
   page += ".SH MAT-FILE VARIABLES\n" +
           Roff("A recording's MAT-file holds these variables in this order; one the FIFF file gives nothing for "
-               "is left out. Every numbered part holds all of them, with its own CalXRnge, raw_data, FirstSample "
-               "and DataGaps. MAT variable names shorter than eight characters are padded with _ to eight.") +
+               "is left out. Every numbered part holds all of them, with its own " + OwnVariables() +
+               " and the same others. The names are as they are written (MAT variable names shorter than eight "
+               "characters are padded with _ to eight); a run of # stands for the digits of a number, at least as "
+               "many (PCA_0001, PCA_0002, ...).") +
           "\n" + Variables();
   page += ".SH FILES\n";
   page += ".TP\n" + Italic(matlabFolder) + "\n" +
@@ -157,6 +200,23 @@ std::string ManualPage(const std::string& matlabFolder, const std::string& pytho
           Roff("the loader for Python (numpy and scipy): rec = quorvel.load(\"run1.mat\")") + "\n";
   page += ".SH SEE ALSO\n.BR octave (1),\n.BR python3 (1)\n";
   return page;
+}
+
+std::string VariablesJson() {
+  std::string text = "{\"format\": 1,\n \"variables\": [\n";
+  bool first = true;
+  for (const TStep& step : StepTable()) {
+    for (const TVariableSpec& spec : step.Variables) {
+      std::vector<std::string> classes;
+      for (const TMatClass cls : spec.Classes) classes.push_back("\"" + std::string(ClassName(cls)) + "\"");
+      text += std::string(first ? "" : ",\n") + "  {\"name\": \"" + spec.Name + "\", \"step\": \"" + step.Name +
+              "\", \"classes\": [" + Joined(classes, ", ") + "], \"place\": \"" + PlaceWord(step.Place) +
+              "\", \"part\": \"" + (spec.Part == TPartShare::Own ? "own" : "repeated") + "\", \"noSubject\": \"" +
+              SubjectRuleWords(spec.NoSubject) + "\"}";
+      first = false;
+    }
+  }
+  return text + "\n ]}\n";
 }
 
 std::string BashCompletion() {

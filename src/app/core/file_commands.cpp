@@ -8,6 +8,7 @@
 
 #include "convert/output_names.h"
 #include "convert/stale_outputs.h"
+#include "convert/steps.h"
 #include "fiff/disk_tags.h"
 #include "fiff/recording_index.h"
 #include "fiff/summary.h"
@@ -49,8 +50,9 @@ TOutcome OnLoadedFiff(const std::string& path, Work&& work) {
 }
 
 // The summary replaces what the log held; its lines go out as they are
-// made. Gives the bytes it said.
-int64_t ShowSummary(TCommandOutput& output, TFiff& fiff, const TRecordingIndex& index, bool withSubject) {
+// made, its general section as --no-subject has it. Gives the bytes it said.
+int64_t ShowSummary(TCommandOutput& output, TFiff& fiff, const TRecordingIndex& index, const TSettings& settings) {
+  const bool withSubject = SubjectRuleInForce(settings.NoSubject, kSummaryGeneralSection) == TSubjectRule::Keep;
   output.ClearLog();
   int64_t said = 0;
   MakeSummary(
@@ -140,7 +142,7 @@ TOutcome TFileCommands::ConvertTags(TTagSource& source, const TRecordingIndex& i
 
 TOutcome TFileCommands::ConvertLoaded(TFiff& fiff) {
   const TRecordingIndex index(fiff);
-  const int64_t said = ShowSummary(FOutput, fiff, index, !FSettings.NoSubject);
+  const int64_t said = ShowSummary(FOutput, fiff, index, FSettings);
   return ConvertTags(fiff, index, TConversionPlan::Ordinary(), said);
 }
 
@@ -225,7 +227,7 @@ TOutcome TFileCommands::Convert(const std::string& path) {
 TOutcome TFileCommands::Summarize(const std::string& path) {
   return OnLoadedFiff(path, [&](TFiff& fiff) {
     const TRecordingIndex index(fiff);
-    ShowSummary(FOutput, fiff, index, !FSettings.NoSubject);
+    ShowSummary(FOutput, fiff, index, FSettings);
     return CompletedWithWarnings({}, index.Warnings());
   });
 }
