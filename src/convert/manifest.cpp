@@ -31,22 +31,26 @@ constexpr size_t kPieceBytes = 65536;
 bool DecodeUtf8(std::string_view text, size_t at, uint32_t& code, size_t& length) {
   const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[at + k]); };
   const uint8_t lead = byte(0);
-  uint32_t least;
+  size_t n;
+  uint32_t value, least;
   if (lead >= 0xC0 && lead < 0xE0) {
-    length = 2, code = lead & 0x1Fu, least = 0x80;
+    n = 2, value = lead & 0x1Fu, least = 0x80;
   } else if (lead >= 0xE0 && lead < 0xF0) {
-    length = 3, code = lead & 0x0Fu, least = 0x800;
+    n = 3, value = lead & 0x0Fu, least = 0x800;
   } else if (lead >= 0xF0 && lead < 0xF5) {
-    length = 4, code = lead & 0x07u, least = 0x10000;
+    n = 4, value = lead & 0x07u, least = 0x10000;
   } else {
     return false;
   }
-  if (at + length > text.size()) return false;
-  for (size_t k = 1; k < length; ++k) {
+  if (at + n > text.size()) return false;
+  for (size_t k = 1; k < n; ++k) {
     if ((byte(k) & 0xC0u) != 0x80u) return false;
-    code = code << 6 | (byte(k) & 0x3Fu);
+    value = value << 6 | (byte(k) & 0x3Fu);
   }
-  return code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  code = value;
+  length = n;
+  return true;
 }
 
 void AppendUnit(std::string& out, uint32_t unit) {

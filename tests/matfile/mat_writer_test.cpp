@@ -249,6 +249,14 @@ TEST(MatElements, ExactBytesOfEachKind) {
       {"char variable with a short name padded with _",
        [](TMatWriter& w) { w.WriteText("Date", "a"); },
        Cat({Words({14, 64, 6, 8, 4, 0, 5, 8, 1, 1, 1, 8}), Text("Date____"), Words({4, 2}), Utf16("a"), Zeros(6)})},
+      {"char variable made in pieces as it is written",
+       [](TMatWriter& w) {
+         w.WriteText("Manifest", 5, [](const TMatWriter::TTextSink& out) {
+           for (const char* piece : {"ab", "", "cde"}) out(piece);
+         });
+       },
+       Cat({Words({14, 72, 6, 8, 4, 0, 5, 8, 1, 5, 1, 8}), Text("Manifest"), Words({4, 10}), Utf16("abcde"),
+            Zeros(6)})},
       {"8-bit characters become Latin-1 code units",
        [](TMatWriter& w) { w.WriteText("Examinee", "\xE9t\xE9"); },
        Cat({Words({14, 64, 6, 8, 4, 0, 5, 8, 1, 3, 1, 8}), Text("Examinee"), Words({4, 6}),
@@ -454,6 +462,24 @@ TEST(MatElements, RefusedNamingVariableAndFileBeforeAnyByte) {
       EXPECT_EQ(writes, std::vector<size_t>{128}) << c.Label;
     }
     EXPECT_EQ(test::ListFolder(dir.Path()), "") << c.Label;
+  }
+}
+
+// A text made in pieces that are not the characters it declared leaves no
+// file: its size words would not hold.
+TEST(MatElements, TextInPiecesOfAnotherLengthIsRefused) {
+  for (const int32_t declared : {2, 4}) {
+    TTempDir dir;
+    const std::string path = dir.File("manifest.mat");
+    TMatWriter writer;
+    {
+      TMatFileScope file(writer, path);
+      EXPECT_THROW_MSG(writer.WriteText("Manifest", declared, [](const TMatWriter::TTextSink& out) { out("abc"); }),
+                       TError,
+                       "cannot write variable Manifest to " + path + ": 3 characters written where " +
+                           std::to_string(declared) + " were declared");
+    }
+    EXPECT_EQ(test::ListFolder(dir.Path()), "") << declared;
   }
 }
 
