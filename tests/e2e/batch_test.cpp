@@ -103,16 +103,13 @@ size_t SamplesOf(const std::string& matFile) {
 
 // The folder's files are those of reference, each loads whole with libmatio,
 // and each holds the same bytes as its reference after the header text (the
-// time and the run identifier).
+// time and the run identifier), apart from the run its manifest names.
 void ExpectSameOutputs(const std::string& folder, const std::string& reference) {
   ASSERT_EQ(ListFolder(folder), ListFolder(reference));
   for (const auto& entry : fs::directory_iterator(reference)) {
     const std::string name = entry.path().filename();
     EXPECT_FALSE(VarsNamed(ReadMatFile(folder + "/" + name), "raw_data").empty()) << name;
-    const std::string made = FileText(folder + "/" + name), expected = FileText(entry.path());
-    EXPECT_TRUE(made.size() == expected.size() &&
-                made.compare(kHeaderTextBytes, std::string::npos, expected, kHeaderTextBytes) == 0)
-        << folder << "/" << name;
+    EXPECT_TRUE(test::SameApartFromTheRun(folder + "/" + name, entry.path())) << folder << "/" << name;
   }
 }
 

@@ -1,7 +1,8 @@
 // gzip-compressed recordings in every layout the sample generator writes,
 // through the real program: each converts exactly as its plain file does,
 // the outputs byte for byte after the MAT header's text (its time and run
-// identifier) and what is said line for line under the compressed name.
+// identifier) apart from the run their manifests name, and what is said line
+// for line under the compressed name.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "support/gzip_file.h"
+#include "support/mat_reader.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -127,18 +129,7 @@ TEST_P(CompressedLayouts, ConvertAsTheirPlainFiles) {
   }
   EXPECT_EQ(packed_outputs, outputs);
   for (const std::string& name : outputs) {
-    std::ifstream a(plain + "/" + name, std::ios::binary), b(packed + "/" + name, std::ios::binary);
-    a.seekg(128);
-    b.seekg(128);
-    // Compared a piece at a time: the outputs of the largest case are hundreds of megabytes.
-    std::vector<char> x(1 << 20), y(1 << 20);
-    bool same = true;
-    while (same && a && b) {
-      a.read(x.data(), static_cast<std::streamsize>(x.size()));
-      b.read(y.data(), static_cast<std::streamsize>(y.size()));
-      same = a.gcount() == b.gcount() && std::equal(x.begin(), x.begin() + a.gcount(), y.begin());
-    }
-    EXPECT_TRUE(same && a.eof() && b.eof()) << name;
+    EXPECT_TRUE(test::SameApartFromTheRun(plain + "/" + name, packed + "/" + name)) << name;
   }
 }
 

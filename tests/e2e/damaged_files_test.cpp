@@ -535,6 +535,32 @@ const std::vector<TCase>& Cases() {
        .Says = {"cannot convert c.fif: its MAT-files would take 168,000,248 bytes, more than four times its 16,000,056 "
                 "bytes and 1 MiB; most of them would be ChInform of 12 x 1000000 values"},
        .Leaves = "c.fif"},
+      // Each skip ends a stretch of raw_data: the manifest's half a million
+      // stretches (as many as the tag limit leaves room for) are made as they
+      // are written.
+      {.Name = "500,000 data skips between buffers of one sample",
+       .Make = [](const std::string& f) {
+         std::vector<uint8_t> unit = Header(300, 2, 2);
+         unit.insert(unit.end(), {0, 7});
+         const std::vector<uint8_t> skip = Header(301, 3, 4);
+         unit.insert(unit.end(), skip.begin(), skip.end());
+         unit.insert(unit.end(), {0, 0, 0, 1});
+         TFiffBuilder head;
+         head.NChan(1).SFreq(10.0f).ShortBuffer({7});
+         RepeatedUnits(f + "/s.fif", head, unit, 500000);
+       },
+       .Args = {"convert", "s.fif"},
+       .Status = 0,
+       .Says = {"note: s.fif: 499,901 more data skips, from byte 3,874"},
+       .Leaves = "s.fif s.mat",
+       .Holds = [](const std::string& f) {
+         const std::vector<TMatVar> vars = ReadMatFile(f + "/s.mat");
+         ASSERT_EQ(vars.back().Name, "Manifest");
+         const std::string& manifest = vars.back().Text;
+         EXPECT_NE(manifest.find("\"stretches\":[[1,2,0],[3,1,3],[4,1,5],"), std::string::npos) << manifest.substr(0, 300);
+         EXPECT_NE(manifest.find(",[500000,1,999997],[500001,1,999999]],\"next\""), std::string::npos)
+             << manifest.substr(manifest.size() - 300);
+       }},
       {.Name = "700,000 measurement dates summarised",
        .Make = [](const std::string& f) {
          std::vector<uint8_t> date = Header(204, 3, 8);
@@ -1106,7 +1132,8 @@ class CompressedFiles : public ::testing::TestWithParam<TCase> {};
 // Every case of the table again with its inputs gzip-compressed (NAME.gz in
 // place of NAME): the program ends the same, says the same of them under
 // their new names, and leaves the same outputs, MAT-files byte for byte after
-// the header's text (its time and run identifier). Inputs of more than 64 MiB
+// the header's text (its time and run identifier) apart from the run their
+// manifests name. Inputs of more than 64 MiB
 // stay as they are: they are files of holes, which compress as a gzip bomb.
 TEST_P(CompressedFiles, ReadAsThePlainFiles) {
   const TCase& c = GetParam();
@@ -1155,8 +1182,11 @@ TEST_P(CompressedFiles, ReadAsThePlainFiles) {
     if (is_input || !fs::is_regular_file(entry.symlink_status(ec)) || !fs::exists(packed + "/" + relative, ec)) {
       continue;
     }
-    const size_t header = entry.path().extension() == ".mat" ? 128 : 0;
-    EXPECT_TRUE(FileBytes(entry.path(), header) == FileBytes(packed + "/" + relative, header)) << relative;
+    if (entry.path().extension() == ".mat") {
+      EXPECT_TRUE(test::SameApartFromTheRun(entry.path(), packed + "/" + relative)) << relative;
+    } else {
+      EXPECT_TRUE(FileBytes(entry.path(), 0) == FileBytes(packed + "/" + relative, 0)) << relative;
+    }
   }
 }
 

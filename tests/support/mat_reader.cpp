@@ -2,7 +2,10 @@
 
 #include <matio.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace quorvel::test {
@@ -91,6 +94,68 @@ std::string ContentNames(const std::vector<TMatVar>& vars) {
     }
   }
   return VarNames(content);
+}
+
+namespace {
+
+// Where a MAT-file's last element begins: its size words walked from the
+// first element on; the file's size when it holds none.
+uint64_t LastElementAt(std::ifstream& in, uint64_t size) {
+  uint64_t at = 128, last = size;
+  while (at + 8 <= size) {
+    uint8_t tag[8];
+    in.seekg(static_cast<std::streamoff>(at));
+    in.read(reinterpret_cast<char*>(tag), sizeof tag);
+    last = at;
+    at += 8 + (tag[4] | (tag[5] << 8) | (tag[6] << 16) | (uint64_t{tag[7]} << 24));
+  }
+  in.clear();
+  return last;
+}
+
+std::string BytesOf(std::ifstream& in, uint64_t from, uint64_t to) {
+  std::string bytes(to > from ? to - from : 0, '\0');
+  in.seekg(static_cast<std::streamoff>(from));
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// The manifest element's text (a char array named "Manifest": its
+// characters after 64 bytes of element header, one in every two bytes) with
+// its run's value left out; none for another element.
+std::optional<std::string> ManifestWithoutRun(const std::string& element) {
+  if (element.size() < 64 || element.compare(48, 8, "Manifest") != 0) return std::nullopt;
+  std::string text;
+  for (size_t k = 64; k + 1 < element.size(); k += 2) text += element[k];
+  const size_t run = text.find("\"run\":\"");
+  if (run == std::string::npos) return text;
+  const size_t end = text.find('"', run + 7);
+  return text.erase(run + 7, end - run - 7);
+}
+
+}  // namespace
+
+::testing::AssertionResult SameApartFromTheRun(const std::string& a, const std::string& b) {
+  std::ifstream x(a, std::ios::binary | std::ios::ate), y(b, std::ios::binary | std::ios::ate);
+  if (!x || !y) return ::testing::AssertionFailure() << "cannot open " << a << " or " << b;
+  const auto x_size = static_cast<uint64_t>(x.tellg()), y_size = static_cast<uint64_t>(y.tellg());
+  uint64_t x_end = LastElementAt(x, x_size), y_end = LastElementAt(y, y_size);
+  const std::optional<std::string> x_manifest = ManifestWithoutRun(BytesOf(x, x_end, x_size));
+  const std::optional<std::string> y_manifest = ManifestWithoutRun(BytesOf(y, y_end, y_size));
+  if (x_manifest != y_manifest) {
+    return ::testing::AssertionFailure() << a << " and " << b << ": their manifests differ beyond the run: "
+                                         << x_manifest.value_or("(none)") << " and " << y_manifest.value_or("(none)");
+  }
+  if (!x_manifest) x_end = x_size, y_end = y_size;
+  if (x_end != y_end) return ::testing::AssertionFailure() << a << " and " << b << " differ in size";
+  constexpr uint64_t kPiece = 1 << 20;
+  for (uint64_t at = 116; at < x_end; at += kPiece) {
+    const uint64_t to = std::min(x_end, at + kPiece);
+    if (BytesOf(x, at, to) != BytesOf(y, at, to)) {
+      return ::testing::AssertionFailure() << a << " and " << b << " differ between byte " << at << " and " << to;
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace quorvel::test

@@ -1,5 +1,7 @@
 #pragma once
 // Reads MAT-files back through libmatio, an independent reader, for tests.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,5 +28,12 @@ std::string VarNames(const std::vector<TMatVar>& vars);
 // The same without the variables every conversion of a FIFF file ends with,
 // which say which file and measurement it is: the names of what it converts.
 std::string ContentNames(const std::vector<TMatVar>& vars);
+
+// Whether two outputs of one input, written by two runs, hold the same bytes
+// after the header's text (from byte 116: the time of writing and the run
+// identifier), the run identifier their manifests name (the last element of
+// a converted recording's file) left out. Compared a piece at a time: the
+// outputs may be hundreds of megabytes.
+::testing::AssertionResult SameApartFromTheRun(const std::string& a, const std::string& b);
 
 }  // namespace quorvel::test
