@@ -4,13 +4,15 @@ are converted by the real quorvel program, plain and gzip-compressed; what
 scipy loads from each MAT-file must be what MNE reads from the FIFF file: the
 raw data times its calibration, the averages, the BEM surfaces and solution,
 the bad channels, the measurement date (of the recording, not of its
-processing steps), the parts of a split recording and the data around a skip,
-and the summary's length of the recording. Files MNE-Python ships (surfaces,
+processing steps), the parts of a split recording and the data around a skip
+(and each part's manifest, read by scipy and json and by Octave's load and
+jsondecode), and the summary's length of the recording. Files MNE-Python ships (surfaces,
 a transformation, fiducials) are another writer's files of other kinds.
 
     /usr/bin/python3 mne_agreement_test.py PATH/TO/quorvel PATH/TO/fiffgen
 """
 import datetime
+import json
 import os
 import re
 import subprocess
@@ -553,6 +555,59 @@ def split_by_mne(case, name):
     return path
 
 
+def references(path):
+    """The file names path's reference blocks give, by role (the first of
+    each), as MNE-Python's own FIFF reader finds them."""
+    from mne.io.open import fiff_open, read_tag
+    from mne.io.tree import dir_tree_find
+    found = {}
+    fid, tree, _ = fiff_open(path)
+    with fid:
+        for block in dir_tree_find(tree, F.FIFFB_REF):
+            tags = {d.kind: read_tag(fid, d.pos).data for d in block["directory"]
+                    if d.kind in (F.FIFF_REF_ROLE, F.FIFF_REF_FILE_NAME)}
+            if F.FIFF_REF_ROLE in tags and F.FIFF_REF_FILE_NAME in tags:
+                found.setdefault(int(np.ravel(tags[F.FIFF_REF_ROLE])[0]), str(tags[F.FIFF_REF_FILE_NAME]))
+    return found
+
+
+def stem(name):
+    return os.path.splitext(os.path.basename(name))[0]
+
+
+def expected_stretches(alone):
+    """[first column, columns, first sample] of each run of columns without
+    skipped samples between them, from MNE's reading of one file (it reads on
+    into the files after it: only the first file's samples count)."""
+    end = alone._last_samps[0] + 1
+    stretches, column, sample = [], 1, alone.first_samp
+    for first, count in skipped_samples(alone):
+        if first >= end:
+            break
+        columns = first - sample
+        if columns > 0:
+            stretches.append([column, columns, sample])
+        column, sample = column + columns, first + count
+    if end > sample:
+        stretches.append([column, end - sample, sample])
+    return stretches
+
+
+def octave_manifests(mat_paths):
+    """Each MAT-file's manifest as Octave's load and jsondecode give it:
+    run, source, base, files, part, parts, stretches (flattened row by row),
+    next and previous."""
+    script = "".join(
+        f"s = jsondecode(load('{path}').Manifest); "
+        "printf('%s|%s|%s|%s|%d|%d|%s|%s|%s\\n', s.run, s.source, s.base, strjoin(s.files', ','), s.part, "
+        "s.parts, sprintf('%d,', s.stretches'), s.next, s.previous); "
+        for path in mat_paths)
+    run = subprocess.run(["octave-cli", "--no-gui", "--eval", script], capture_output=True, text=True)
+    if run.returncode != 0:
+        raise AssertionError(f"octave-cli: {run.stderr}")
+    return [line.split("|") for line in run.stdout.splitlines()]
+
+
 def notes(said, prefix, path):
     """The texts of the notes about path: "quorvel: note: PATH: ..." on
     standard error, "note: PATH: ..." in the log."""
@@ -641,6 +696,39 @@ class SplitsAndSkips(AgreementCase):
                     self.assertNotIn("NextFile", conversion.names)
                 self.assertEqual(str(mat["MeasId__"][0]), meas_id_text(raw.info["meas_id"]))
         self.check_each(check)
+
+    def test_each_manifest_gives_its_run_file_stretches_and_neighbours(self):
+        # Read by scipy and json, and by Octave's load and jsondecode; the
+        # neighbours are the files the FIFF file's references name, as
+        # MNE-Python reads them (MNE-Python names the previous file too).
+        def check(raw, parts, mats_after_first, conversions):
+            self.assertConvertedWithNotes(conversions)
+            expected = []
+            for k, (part, conversion) in enumerate(zip(parts, conversions)):
+                self.assertEqual(conversion.names[-1], "Manifest")
+                text = str(conversion.mat["Manifest"][0])
+                self.assertTrue(text.isascii(), text)
+                manifest = json.loads(text)
+                with open(conversion.mat_path, "rb") as mat:
+                    run = mat.read(116).decode("ascii").split(", run ")[1].strip()
+                named = references(part)
+                want = {"format": 1, "run": run, "source": os.path.basename(part), "base": stem(part),
+                        "files": [os.path.basename(conversion.mat_path)], "part": 1, "parts": 1,
+                        "stretches": expected_stretches(mne.io.read_raw_fif(part)),
+                        "next": stem(named[2]) if 2 in named else "",
+                        "previous": stem(named[1]) if 1 in named else ""}
+                self.assertEqual(manifest, want, part)
+                self.assertEqual(manifest["next"], stem(parts[k + 1]) if k + 1 < len(parts) else "")
+                if 1 in named:
+                    self.assertEqual(manifest["previous"], stem(parts[k - 1]))
+                expected.append([want["run"], want["source"], want["base"], ",".join(want["files"]), "1", "1",
+                                 "".join(f"{v}," for row in want["stretches"] for v in row),
+                                 want["next"], want["previous"]])
+            self.assertEqual(octave_manifests([c.mat_path for c in conversions]), expected)
+        self.check_each(check)
+        # MNE-Python's own split set names the file before each part.
+        mne_split = [case for case in self.cases if case[0] == "mne_split_raw.fif"][0]
+        self.assertTrue(all(1 in references(part) for part in mne_split[2][1:]))
 
     def test_a_skip_is_noted_with_its_samples_and_the_sample_before_it(self):
         def check(raw, parts, mats_after_first, conversions):
