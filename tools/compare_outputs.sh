@@ -3,7 +3,12 @@
 # image, summary, tag listing and MAT-file inspection, byte for byte (the
 # creation time in a MAT-file's 116-byte header text masked).
 #
-#   tools/compare_outputs.sh REFERENCE     (a commit: the build to compare with)
+#   tools/compare_outputs.sh [--ignore-last NAME] REFERENCE
+#
+# REFERENCE is a commit: the build to compare with. With --ignore-last NAME, a
+# MAT-file's last variable is left out of the comparison when it is named NAME
+# (a variable this tree adds after all others, say): the files must be the
+# same without it.
 #
 # The inputs: every FIFF, dipole, mesh, montage and MAT-file the tests leave in
 # their folders (collected by running this tree's tests with
@@ -14,8 +19,13 @@
 # where outputs may not). Exit status 1 when an output differs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ignore_last=""
+if [ $# -eq 3 ] && [ "$1" = --ignore-last ]; then
+  ignore_last=$2
+  shift 2
+fi
 if [ $# -ne 1 ]; then
-  echo "usage: tools/compare_outputs.sh REFERENCE   (the commit whose build this tree is compared with)" >&2
+  echo "usage: tools/compare_outputs.sh [--ignore-last NAME] REFERENCE   (the commit whose build this tree is compared with)" >&2
   exit 2
 fi
 ref=$1
@@ -62,10 +72,45 @@ run() {
   (cd "$dir/files" && timeout 60 "$bin" "$@" "$(basename "$input")" >"$dir/stdout" 2>"$dir/stderr"; echo $? >"$dir/status") || true
 }
 
-# mask FILE: the file with bytes 0..115 of a MAT-file zeroed.
+# masked FILE: the file with bytes 0..115 of a MAT-file zeroed, and without
+# its last element when that is a variable named $ignore_last.
 masked() {
   case "$1" in
-    *.mat) { head -c 116 /dev/zero; tail -c +117 "$1"; } ;;
+    *.mat)
+      head -c 116 /dev/zero
+      if [ -n "$ignore_last" ]; then
+        /usr/bin/python3 - "$1" "$ignore_last" <<'PY'
+import struct, sys
+path, name = sys.argv[1], sys.argv[2].encode()
+with open(path, "rb") as f:
+    f.seek(0, 2)
+    size = f.tell()
+    at, last = 128, None
+    while at + 8 <= size:
+        f.seek(at)
+        kind, length = struct.unpack("<II", f.read(8))
+        last, at = at, at + 8 + length
+    end = size
+    if last is not None:
+        f.seek(last)
+        head = f.read(48)
+        # A 2-D matrix element: its name's tag at byte 40, the name after it
+        # (a short one padded with "_").
+        if len(head) == 48 and struct.unpack("<I", head[:4])[0] == 14:
+            name_bytes = struct.unpack("<I", head[44:48])[0]
+            if f.read(min(name_bytes, 64)).rstrip(b"_") == name.rstrip(b"_"):
+                end = last
+    f.seek(116)
+    left = end - 116
+    while left > 0:
+        piece = f.read(min(left, 1 << 20))
+        sys.stdout.buffer.write(piece)
+        left -= len(piece)
+PY
+      else
+        tail -c +117 "$1"
+      fi
+      ;;
     *) cat "$1" ;;
   esac
 }
@@ -113,7 +158,7 @@ compare_input() {
   done < <(commands "$input")
 }
 export -f compare_input run masked commands
-export old new work
+export old new work ignore_last
 
 inputs=$(find "$work/inputs" -type f | wc -l)
 find "$work/inputs" -type f -print0 | xargs -0 -n 1 -P "$(nproc)" bash -c 'compare_input "$1"' _ | sort >"$work/report"
