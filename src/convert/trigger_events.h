@@ -141,7 +141,10 @@ struct TStimChannelTrace {
   size_t Row = 0;
   std::vector<TTriggerEvent> Events;  // the events held (see EventsLeftOut)
   int64_t EventsLeftOut = 0;          // events found beyond the decoder's limit, not held
-  int64_t ShortEvents = 0;            // events one sample after the one before
+  // Events one sample after the one before. find_events refuses such a
+  // channel; its events are kept all the same (a conversion writes them and
+  // says so, naming the file and the channel: nothing is dropped).
+  int64_t ShortEvents = 0;
   bool HasSamples = false;
   int64_t FirstCode = 0;              // its first and last codes, absolute values taken
   int64_t LastCode = 0;
@@ -163,7 +166,9 @@ class TTriggerDecoder {
   // channels: the channels to decode; rows: the channels of a time point;
   // sampleType: the buffers' FIFF data type (16-bit, 32-bit, single or
   // double); firstSample: the sample number of the first time point;
-  // eventLimit: the most events held over all channels (the rest counted).
+  // eventLimit: the most events held over all channels, the rest counted
+  // (a conversion sets it from the input's size, so that what it holds and
+  // writes stays within its bounds, and says how many it left out).
   TTriggerDecoder(std::span<const TStimChannelInput> channels, size_t rows, int32_t sampleType, int64_t firstSample,
                   size_t eventLimit);
 
@@ -171,7 +176,9 @@ class TTriggerDecoder {
   // may be split between two calls.
   void FeedSamples(const uint8_t* bytes, size_t count);
   // Time points missing from the file (a data skip): 0 in every channel.
-  // Only between time points.
+  // Only between time points. Fed as find_events reads skips: one right
+  // after the first-sample tag moves the first sample on instead, and one
+  // after the last buffer is not fed.
   void FeedMissing(int64_t timePoints);
   // After the last samples: the closing step and the rules that need the
   // whole channel.
