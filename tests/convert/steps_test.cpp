@@ -224,8 +224,8 @@ TEST(StepTable, WhatEachStepWritesIsItsRow) {
     ExpectRowsKept(parts, c.Name, here);
     written.insert(here.begin(), here.end());
     for (const TVariableSpec* spec : here) {
-      if (c.Run.FromDisk) EXPECT_TRUE(StepListing(spec).FromDisk) << c.Name << ": " << spec->Name;
-      if (c.Run.NoSubject) EXPECT_NE(spec->NoSubject, TSubjectRule::LeaveOut) << c.Name << ": " << spec->Name;
+      EXPECT_TRUE(!c.Run.FromDisk || StepListing(spec).FromDisk) << c.Name << ": " << spec->Name;
+      EXPECT_TRUE(!c.Run.NoSubject || spec->NoSubject != TSubjectRule::LeaveOut) << c.Name << ": " << spec->Name;
     }
     if (!c.Run.NoSubject) continue;
     // Beside the conversion with the subject: kept variables are the same,
