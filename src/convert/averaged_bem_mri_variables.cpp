@@ -108,10 +108,13 @@ void WriteAverage(const TStepInput& in, const TAverage& average, TMatArray& matr
 std::string BemName(const TBem& bem, const TBemPart& part) {
   if (part.Kind == kind::BemPotSolution) return varname::BemPotentials;
   const bool numbered = part.Surface != 0 && part.Surface != bem.SurfaceCount;
-  const char* name = part.Kind == kind::BemNodes       ? (numbered ? varname::BemNodesOfSurface : varname::BemNodes)
-                     : part.Kind == kind::BemTriangles ? (numbered ? varname::BemTrianglesOfSurface : varname::BemTriangles)
-                                                       : (numbered ? varname::BemNormalsOfSurface : varname::BemNormals);
-  return numbered ? NumberedName(name, part.Surface) : std::string(name);
+  if (part.Kind == kind::BemNodes) {
+    return numbered ? NumberedName(varname::BemNodesOfSurface, part.Surface) : varname::BemNodes;
+  }
+  if (part.Kind == kind::BemTriangles) {
+    return numbered ? NumberedName(varname::BemTrianglesOfSurface, part.Surface) : varname::BemTriangles;
+  }
+  return numbered ? NumberedName(varname::BemNormalsOfSurface, part.Surface) : varname::BemNormals;
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ void TConversion::CollectNotes() {
 // Each variable under its row's entry, as --no-subject has it written.
 void TConversion::ForEachStepVariable(const TStepInput& in, TPlace place, bool* content,
                                       const TVariableSink& put) const {
-  const auto rule_of = [this](const TVariableSpec& spec) { return SubjectRuleInForce(FSettings.NoSubject, spec.NoSubject); };
+  const auto rule_of = [this](const TVariableSpec& spec) {
+    return SubjectRuleInForce(FSettings.NoSubject, spec.NoSubject);
+  };
   for (const TVariableStep id : FPlan.Steps) {
     const TStep& step = StepOf(id);
     if (step.Place != place) continue;

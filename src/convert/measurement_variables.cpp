@@ -124,7 +124,9 @@ void Examinee(const TStepInput& in, const TVariableSink& put) {
   if (!s.Dates.empty()) measured = SecondsMoment(in.Source.TagInt(s.Dates.back()).value());
   if (s.BirthDay != kNoTag) born = JulianMoment(in.Source.TagInt(s.BirthDay).value());
   // Without both dates no age can be given: the name stands alone.
-  if ((s.Sex == kNoTag && s.BirthDay == kNoTag) || !measured || !born) return put(TextVariable(varname::Examinee, joined));
+  if ((s.Sex == kNoTag && s.BirthDay == kNoTag) || !measured || !born) {
+    return put(TextVariable(varname::Examinee, joined));
+  }
   const int age = AgeInYears(*measured, *born);
   if (age == -1) return put(TextVariable(varname::Examinee, joined));
   std::string sex;

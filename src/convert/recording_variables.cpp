@@ -227,11 +227,11 @@ void EventListVariable(const TStepInput& in, const TVariableSink& put) {
 void DigitizedKinds(const TStepInput& in, const TVariableSink& put) {
   const std::vector<TPointRecord>& points = in.Index.Points();
   if (points.empty()) return;
-  put(NumericVariable(varname::DigitKinds, TMatClass::Double, {.Rows = static_cast<int32_t>(points.size()), .Columns = 2},
-                          [&points](TMatArray& kinds) {
-                            for (const TPointRecord& p : points) kinds.PutDouble(p.Whole ? p.Point.Kind : kNaN);
-                            for (const TPointRecord& p : points) kinds.PutDouble(p.Whole ? p.Point.Ident : kNaN);
-                          }));
+  const TMatDims dims{.Rows = static_cast<int32_t>(points.size()), .Columns = 2};
+  put(NumericVariable(varname::DigitKinds, TMatClass::Double, dims, [&points](TMatArray& kinds) {
+    for (const TPointRecord& p : points) kinds.PutDouble(p.Whole ? p.Point.Kind : kNaN);
+    for (const TPointRecord& p : points) kinds.PutDouble(p.Whole ? p.Point.Ident : kNaN);
+  }));
 }
 
 // The recording's first date; without one, the time of the identifier the

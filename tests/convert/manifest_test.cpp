@@ -165,11 +165,14 @@ TEST(Manifest, NoRawDataNoStretches) {
   TFiffBuilder b;
   b.Int(kind::MriWidth, 1).Int(kind::MriHeight, 1);
   std::vector<uint8_t> transformation;
-  for (const int32_t frame : {frame::MriSlice, frame::Mri}) TFiffBuilder::PutBE32(transformation, static_cast<uint32_t>(frame));
+  for (const int32_t frame : {frame::MriSlice, frame::Mri}) {
+    TFiffBuilder::PutBE32(transformation, static_cast<uint32_t>(frame));
+  }
   transformation.resize(104, 0);
   b.Tag(kind::CoordTrans, 35, transformation).Tag(kind::MriPixelData, 2, {7});
   b.WriteTo(dir.File("mri.fif"));
-  EXPECT_EQ(Convert(dir.File("mri.fif")).Manifests, std::vector<std::string>{Manifest("mri.fif", "mri", {"mri.mat"}, 1, "[]")});
+  EXPECT_EQ(Convert(dir.File("mri.fif")).Manifests,
+            std::vector<std::string>{Manifest("mri.fif", "mri", {"mri.mat"}, 1, "[]")});
 }
 
 // A reference block: a file of the split set and its role.
@@ -189,11 +192,12 @@ TEST(Manifest, TheOutputsOfTheNextAndPreviousFiles) {
       {"none", {}, false, "", ""},
       {"the next file", {{refrole::NextFile, "run1-1.fif"}}, false, "run1-1", ""},
       // As MNE-Python writes a split file: the previous one with its folder.
-      {"both, the previous with its folder", {{refrole::PreviousFile, "/data/meas/run1.fif"}, {refrole::NextFile, "run1-2.fif"}},
-       false, "run1-2", "run1"},
+      {"both, the previous with its folder",
+       {{refrole::PreviousFile, "/data/meas/run1.fif"}, {refrole::NextFile, "run1-2.fif"}}, false, "run1-2", "run1"},
       {"named as this file is converted", {{refrole::NextFile, "run1-1.fiff"}}, true, "run1-1.", ""},
       {"a compressed next file", {{refrole::NextFile, "run1-1.fif.gz"}}, false, "run1-1", ""},
-      {"the first reference of each role", {{refrole::NextFile, "a.fif"}, {refrole::NextFile, "b.fif"}}, false, "a", ""},
+      {"the first reference of each role", {{refrole::NextFile, "a.fif"}, {refrole::NextFile, "b.fif"}}, false, "a",
+       ""},
   };
   for (const TCase& c : cases) {
     TTempDir dir;

@@ -98,7 +98,8 @@ TEST(MeasurementVariablesTest, OrderOfVariablesInAConvertedFile) {
 TEST(MeasurementVariablesTest, FileWithoutMeasurementTagsHasRawDataOnly) {
   const auto vars = Convert(TFiffBuilder().NChan(1).ShortBuffer({7}));
   EXPECT_EQ(VarNames(vars),
-            "CalXRnge raw_data ChanLabels ChanTypes ChanUnits CoilTypes FirstSample MeasDateUTC SourceFile MeasId__ Manifest");
+            "CalXRnge raw_data ChanLabels ChanTypes ChanUnits CoilTypes FirstSample MeasDateUTC SourceFile MeasId__ "
+            "Manifest");
 }
 
 // --- channel information and channel names ---
