@@ -6,7 +6,9 @@ never skips, without numpy, scipy or MNE-Python.
     /usr/bin/python3 python_loader_test.py QUORVEL FIFFGEN SOURCE_DIR VERSION
 """
 import glob
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -138,6 +140,46 @@ class LoaderCases(unittest.TestCase):
                 self.assertEqual(np.shape(actual), wanted.shape, message)
                 np.testing.assert_allclose(actual, wanted, rtol=1e-12, atol=0, equal_nan=True,
                                            err_msg=message)
+
+
+class RuleTable(unittest.TestCase):
+    """The rules both loaders follow, and the converter's list of variables,
+    are one file each, copied into both packages."""
+
+    def table(self, package, name):
+        folder = {"python": ("python", "quorvel"), "matlab": ("matlab", "+quorvel", "+internal")}[package]
+        with open(os.path.join(SOURCE_DIR, *folder, name), "rb") as f:
+            return f.read()
+
+    def test_both_loaders_carry_the_same_tables(self):
+        for name in ("rules.json", "variables.json"):
+            with self.subTest(table=name):
+                self.assertEqual(self.table("python", name), self.table("matlab", name))
+
+    def test_the_variables_read_are_the_converters(self):
+        rules = json.loads(self.table("python", "rules.json"))
+        written = {v["name"]: v for v in json.loads(self.table("python", "variables.json"))["variables"]}
+        read = rules["read"]
+        for name in [rules["manifest"]["variable"], read["samples"]] + read["placement"] + read["measurement"] + \
+                read["annotations"] + read["events"]:
+            self.assertIn(name, written)
+        # Read from one part of each file: every part must hold the same.
+        for name in read["measurement"] + read["annotations"] + read["events"]:
+            self.assertEqual(written[name]["part"], "repeated", name)
+        self.assertEqual(written[rules["manifest"]["variable"]]["part"], "own")
+
+    def test_each_refusal_is_made_by_both_loaders(self):
+        rules = json.loads(self.table("python", "rules.json"))
+        keys = set(rules["refusals"]) | set(rules["pieces"])
+        # The keys each loader names in its code, as quoted words.
+        sources = {"python": ("python/quorvel/*.py", r'"(\w+)"'), "matlab": ("matlab/+quorvel/**/*.m", r"'(\w+)'")}
+        for language, (pattern, quoted) in sources.items():
+            named = set()
+            for path in glob.glob(os.path.join(SOURCE_DIR, pattern), recursive=True):
+                with open(path, encoding="utf-8") as f:
+                    named.update(re.findall(quoted, f.read()))
+            with self.subTest(language=language):
+                self.assertEqual(keys - named, set())
 
 
 class Installation(unittest.TestCase):
