@@ -2,12 +2,12 @@
 # The loaders' time and peak memory on a recording converted into numbered
 # parts, beside what other readers of the same recording cost:
 #   - quorvel.load in Octave against Octave's load of every part, and against
-#     the README's recipe (load every part, join, times CalXRnge: the same
-#     data the loader returns);
+#     the join recipe of docs/variables.md (load every part, join, times
+#     CalXRnge: the same data the loader returns);
 #   - quorvel.load in Python against MNE-Python reading the FIFF file
 #     (read_raw_fif with preload=True for the whole; get_data of the
 #     channels and seconds for a window), scipy's loadmat of every part, and
-#     the README's recipe in Python;
+#     that recipe in Python;
 #   - four asks: the whole recording, the middle tenth of its seconds, ten
 #     channels over all of it, and three channels over ten seconds.
 # Each figure is the median of RUNS runs, each in a fresh process, timed
@@ -124,7 +124,7 @@ measure octave "$octave_load printf('%f %d\n', t, b);"
 row "Octave: load of every part" "$bare_octave"
 octave_load_seconds=$seconds_of
 measure octave "$octave_recipe printf('%f %d\n', t, b);"
-row "Octave: the README's recipe (load, join, scale)" "$bare_octave" "time $(ratio "$seconds_of" "$octave_load_seconds")x load"
+row "Octave: the join recipe (load, join, scale)" "$bare_octave" "time $(ratio "$seconds_of" "$octave_load_seconds")x load"
 for ask in "whole|" "middle tenth of the seconds|, 'seconds', [${window}]" "ten channels|, 'channels', ${channels_m}" \
     "three channels, ten seconds|, 'channels', ${three_m}, 'seconds', [${short}]"; do
   measure octave "tic; rec = quorvel.load('rec_raw_01.mat'${ask#*|}); printf('%f %d\n', toc, numel(rec.data) * 8);"
@@ -140,7 +140,7 @@ row "MNE-Python: get_data, three channels, ten seconds" "$bare_mne"
 measure python "$python_load; print(t, b)"
 row "Python: scipy's loadmat of every part" "$bare_python"
 measure python "$python_recipe; print(t, b)"
-row "Python: the README's recipe (loadmat, join, scale)" "$bare_python"
+row "Python: the join recipe (loadmat, join, scale)" "$bare_python"
 window_py="(${window// /, })"
 short_py="(${short// /, })"
 for ask in "whole|" "middle tenth of the seconds|, seconds=${window_py}" "ten channels|, channels=${channels_py}" \

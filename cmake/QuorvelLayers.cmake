@@ -25,7 +25,8 @@ endfunction()
 
 # quorvel_layer(NAME DIRS dir... [LINKS lib...] SOURCES file...)
 #
-# A static library for one layer, whose sources may include the headers of
+# Called from the layer's own CMakeLists.txt, its SOURCES named from there. A
+# static library for one layer, whose sources may include the headers of
 # the folders DIRS (itself and the layers below it) and link only LINKS. All
 # layers share one include root, src/, so editors and tools see the sources
 # where they are; the include rule is checked by the test layer_includes. A
@@ -40,7 +41,7 @@ function(quorvel_layer name)
   set(lines "// Generated: every header of the layer, compiled on its own.\n")
   foreach(file IN LISTS LAYER_SOURCES)
     if(file MATCHES "\\.h$")
-      string(REGEX REPLACE "^src/" "" header ${file})
+      file(RELATIVE_PATH header ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/${file})
       string(APPEND lines "#include \"${header}\"\n")
     endif()
   endforeach()

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "fiff/codes.h"
-#include "fiff/records.h"
 #include "fiff/tag_kinds.h"
 #include "platform/endian.h"
 #include "platform/error.h"
@@ -183,26 +182,6 @@ std::string TTagSource::ReadString(int32_t n) {
   stream.SetPosition(start + n);
   return text;
 }
-
-std::string TTagSource::IdText() { return quorvel::IdText(ReadIdentifier(*this)); }
-
-std::string TTagSource::SecondsDateText(TDateTimeFields* moment) {
-  const TDateTimeFields fields = SecondsMoment(ReadInt());
-  if (moment != nullptr) *moment = fields;
-  return DateTimeText(fields);
-}
-
-std::string TTagSource::JulianDateText(std::optional<TDateTimeFields>* date) {
-  const std::optional<TDateTimeFields> fields = JulianMoment(ReadInt());
-  if (date != nullptr) *date = fields;
-  return fields ? DateTimeText(*fields) : std::string();
-}
-
-std::string TTagSource::FrameText() { return FrameName(ReadInt()); }
-std::string TTagSource::ProjectionKindText() { return ProjectionKindName(ReadInt()); }
-std::string TTagSource::PixelEncodingText() { return PixelEncodingName(ReadInt()); }
-std::string TTagSource::MriSourceText() { return MriSourceName(ReadInt()); }
-std::string TTagSource::BemSurfaceText() { return BemSurfaceName(ReadInt()); }
 
 std::optional<int32_t> TTagSource::TagInt(int32_t i) {
   if (!TagHolds(i, 4)) return std::nullopt;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/content_stream.h"
-#include "platform/format.h"
 #include "platform/warnings.h"
 
 namespace quorvel {
@@ -91,18 +90,6 @@ class TTagSource {
   void ReadBytes(void* dst, size_t n);
   // n bytes, keeping only the characters 32 to 127.
   std::string ReadString(int32_t n);
-
-  // Texts of the values read at the position (see fiff/codes.h).
-  std::string IdText();
-  // The calendar fields of the moment shown are handed back when asked for
-  // (ages are computed from them).
-  std::string SecondsDateText(TDateTimeFields* moment = nullptr);
-  std::string JulianDateText(std::optional<TDateTimeFields>* date = nullptr);
-  std::string FrameText();
-  std::string ProjectionKindText();
-  std::string PixelEncodingText();
-  std::string MriSourceText();
-  std::string BemSurfaceText();
 
   // Whether tag i holds n bytes of data: its size word gives them and the
   // file reaches them.

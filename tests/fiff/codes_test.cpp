@@ -1,4 +1,4 @@
-// Texts of codes, dates and byte strings read from tag data.
+// Texts of dates and byte strings read from tag data.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,124 +13,6 @@ namespace {
 using test::LoadBuilt;
 using test::TFiffBuilder;
 using test::TTempDir;
-
-// A file whose tag 1 holds value as one big-endian integer, positioned at it.
-class TOneValue {
- public:
-  explicit TOneValue(int32_t value) {
-    FFiff = LoadBuilt(TFiffBuilder().Int(999, value), FDir);
-    FFiff->SeekData(1);
-  }
-  TFiff& operator*() { return *FFiff; }
-  TFiff* operator->() { return FFiff.get(); }
-
- private:
-  TTempDir FDir;
-  std::unique_ptr<TFiff> FFiff;
-};
-
-using TCodeReader = std::string (TTagSource::*)();
-
-struct TNameCase {
-  const char* Table;
-  TCodeReader Read;
-  int32_t Code;
-  const char* Text;
-};
-
-void PrintTo(const TNameCase& c, std::ostream* os) { *os << c.Table << " " << c.Code; }
-
-class NameTableTest : public ::testing::TestWithParam<TNameCase> {};
-
-TEST_P(NameTableTest, CodeGivesItsName) {
-  const TNameCase& c = GetParam();
-  TOneValue fiff(c.Code);
-  EXPECT_EQ(((*fiff).*c.Read)(), c.Text);
-  EXPECT_EQ(fiff->Position(), fiff->Tag(1).Position + 16 + 4) << "reads exactly one integer";
-}
-
-const TNameCase kNameCases[] = {
-    {"frame", &TFiff::FrameText, 0, "unknown"},
-    {"frame", &TFiff::FrameText, 1, "device"},
-    {"frame", &TFiff::FrameText, 2, "isotrak"},
-    {"frame", &TFiff::FrameText, 3, "HPI"},
-    {"frame", &TFiff::FrameText, 4, "head"},
-    {"frame", &TFiff::FrameText, 5, "MRI"},
-    {"frame", &TFiff::FrameText, 6, "MRI slice"},
-    {"frame", &TFiff::FrameText, 7, "MRI display"},
-    {"frame", &TFiff::FrameText, 8, "???"},
-    {"frame", &TFiff::FrameText, -1, "???"},
-    {"projection", &TFiff::ProjectionKindText, 0, "none"},
-    {"projection", &TFiff::ProjectionKindText, 1, "field"},
-    {"projection", &TFiff::ProjectionKindText, 2, "dipole fixed"},
-    {"projection", &TFiff::ProjectionKindText, 3, "dipole rotated"},
-    {"projection", &TFiff::ProjectionKindText, 4, "homogeneous gradient"},
-    {"projection", &TFiff::ProjectionKindText, 5, "homogeneous field"},
-    {"projection", &TFiff::ProjectionKindText, 6, "???"},
-    {"pixel", &TFiff::PixelEncodingText, 0, "unknown"},
-    {"pixel", &TFiff::PixelEncodingText, 1, "byte"},
-    {"pixel", &TFiff::PixelEncodingText, 2, "word"},
-    {"pixel", &TFiff::PixelEncodingText, 3, "swap word"},
-    {"pixel", &TFiff::PixelEncodingText, 4, "float"},
-    {"pixel", &TFiff::PixelEncodingText, 5, "byte indexed color"},
-    {"pixel", &TFiff::PixelEncodingText, 6, "byte RGB color"},
-    {"pixel", &TFiff::PixelEncodingText, 7, "byte RLE RGB color"},
-    {"pixel", &TFiff::PixelEncodingText, 8, "bit RLE"},
-    {"pixel", &TFiff::PixelEncodingText, 9, "???"},
-    {"source", &TFiff::MriSourceText, 0, "unknown"},
-    {"source", &TFiff::MriSourceText, 1, "Magnetom short"},
-    {"source", &TFiff::MriSourceText, 2, "Magnetom long"},
-    {"source", &TFiff::MriSourceText, 3, "Merit"},
-    {"source", &TFiff::MriSourceText, 4, "Signa"},
-    {"source", &TFiff::MriSourceText, 5, "pixel raw"},
-    {"source", &TFiff::MriSourceText, 6, "pixel raw packed"},
-    {"source", &TFiff::MriSourceText, 7, "magnetom new"},
-    {"source", &TFiff::MriSourceText, 8, "fiff"},
-    {"source", &TFiff::MriSourceText, 9, "ACR newA"},
-    {"source", &TFiff::MriSourceText, 10, "Dicom 3"},
-    {"source", &TFiff::MriSourceText, 11, "???"},
-    {"bem", &TFiff::BemSurfaceText, -1, "unknown"},
-    {"bem", &TFiff::BemSurfaceText, 0, "???"},
-    {"bem", &TFiff::BemSurfaceText, 1, "brain"},
-    {"bem", &TFiff::BemSurfaceText, 2, "CSF"},
-    {"bem", &TFiff::BemSurfaceText, 3, "skull"},
-    {"bem", &TFiff::BemSurfaceText, 4, "head"},
-    {"bem", &TFiff::BemSurfaceText, 5, "???"},
-    {"bem", &TFiff::BemSurfaceText, 10, "???"},
-    {"bem", &TFiff::BemSurfaceText, 11, "blood"},
-    {"bem", &TFiff::BemSurfaceText, 12, "heart"},
-    {"bem", &TFiff::BemSurfaceText, 13, "lungs"},
-    {"bem", &TFiff::BemSurfaceText, 14, "torso"},
-    {"bem", &TFiff::BemSurfaceText, 15, "???"},
-    {"bem", &TFiff::BemSurfaceText, 20, "???"},
-    {"bem", &TFiff::BemSurfaceText, 21, "NM122"},
-    {"bem", &TFiff::BemSurfaceText, 22, "unit sphere"},
-    {"bem", &TFiff::BemSurfaceText, 23, "VV"},
-    {"bem", &TFiff::BemSurfaceText, 24, "???"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Tables, NameTableTest, ::testing::ValuesIn(kNameCases));
-
-TEST(BlockKindTextTest, EveryKindAndGaps) {
-  const std::pair<int32_t, const char*> cases[] = {
-      {100, "meas"},          {101, "meas_info"},       {102, "raw_data"},
-      {103, "processed_data"}, {104, "evoked"},         {105, "aspect"},
-      {106, "subject"},       {107, "subject"},         {108, "isotrak"},
-      {109, "HPI_meas"},      {110, "HPI_coil"},        {111, "project"},
-      {112, "continuous_data"}, {113, "???"},           {114, "void"},
-      {115, "events"},        {116, "index"},           {117, "dacq_pars"},
-      {118, "???"},           {199, "???"},             {200, "MRI"},
-      {201, "MRI set"},       {202, "MRI slice"},       {203, "MRI scenary"},
-      {204, "MRI scene"},     {205, "MRI seg"},         {206, "MRI seg_region"},
-      {207, "???"},           {299, "???"},             {300, "sphere"},
-      {301, "???"},           {309, "???"},             {310, "BEM"},
-      {311, "BEM surface"},   {312, "xfit auxliary data"}, {313, "xfit projection"},
-      {314, "xfit projection item"}, {315, "???"},      {399, "???"},
-      {400, "vol info"},      {999, "root"},            {0, "???"},
-      {-100, "???"},
-  };
-  for (const auto& [code, text] : cases) EXPECT_EQ(BlockKindText(code), text) << code;
-}
 
 TEST(HexTextTest, EightUpperCaseDigitsOfTheBitPattern) {
   const std::pair<int32_t, const char*> cases[] = {
@@ -182,10 +64,8 @@ TEST(SecondsDateTextTest, NineHoursAfterUtcWithWrapAndMidnightRule) {
       {INT32_MIN, "1901/12/14 05:45:52"},
   };
   for (const auto& [seconds, text] : cases) {
-    TOneValue fiff(seconds);
-    TDateTimeFields fields;
-    EXPECT_EQ(fiff->SecondsDateText(&fields), text) << seconds;
-    EXPECT_EQ(DateTimeText(fields), text);
+    EXPECT_EQ(SecondsDateText(seconds), text) << seconds;
+    EXPECT_EQ(DateTimeText(SecondsMoment(seconds)), text);
   }
 }
 
@@ -204,21 +84,13 @@ TEST(JulianDateTextTest, DaysFrom18991230AndNothingBefore) {
       {2415018, ""},           {0, ""},                 {INT32_MIN, ""},
   };
   for (const auto& [day, text] : cases) {
-    TOneValue fiff(day);
-    std::optional<TDateTimeFields> fields;
-    EXPECT_EQ(fiff->JulianDateText(&fields), text) << day;
+    EXPECT_EQ(JulianDateText(day), text) << day;
+    const std::optional<TDateTimeFields> fields = JulianMoment(day);
     EXPECT_EQ(fields.has_value(), *text != '\0');
-    EXPECT_EQ(fiff->Position(), fiff->Tag(1).Position + 20);
+    if (fields) {
+      EXPECT_EQ(DateTimeText(*fields), text);
+    }
   }
-}
-
-TEST(IdTextTest, VersionMachineAndShiftedDate) {
-  TTempDir dir;
-  auto fiff = LoadBuilt(TFiffBuilder(), dir);
-  fiff->SeekData(0);
-  // The builder's identifier: version 1.1, machine 12345678 9ABCDEF0,
-  // 2004-10-20 18:40:00 UTC.
-  EXPECT_EQ(fiff->IdText(), "ver 1.1. LAN:12345678 9ABCDEF0 2004/10/21 03:40:00");
 }
 
 TEST(AgeInYearsTest, CountsWholeYearsByMonthAndDay) {

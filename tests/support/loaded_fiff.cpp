@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "fiff/recording_index.h"
-#include "fiff/summary.h"
-#include "fiff/tag_list.h"
+#include "report/summary.h"
+#include "report/tag_list.h"
 
 namespace quorvel::test {
 

@@ -1,7 +1,7 @@
 // The summary report: the file's name and size, then one section per kind of
 // content. What the file holds comes from its recording index; the sections
 // whose texts follow the order of the file walk its tags for their words.
-#include "fiff/summary.h"
+#include "report/summary.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +14,7 @@
 #include "fiff/records.h"
 #include "fiff/tag_kinds.h"
 #include "platform/format.h"
+#include "report/code_names.h"
 
 namespace quorvel {
 
@@ -125,8 +126,8 @@ class TSummary {
         case kind::MeasDate:
           if (!FIndex.IsMeasurementDate(i)) break;
           Header("****** general information ******");
-          FFiff.SeekData(i);
-          measured = FFiff.SecondsDateText(&measured_at);
+          measured_at = SecondsMoment(FFiff.TagInt(i).value());
+          measured = DateTimeText(measured_at);
           Line("measured date = " + measured);
           age_step();
           break;
@@ -134,8 +135,8 @@ class TSummary {
         case kind::BirthDay:
           if (!FFiff.TagHolds(i, 4)) break;
           tail += " ";
-          FFiff.SeekData(i);
-          birth = FFiff.JulianDateText(&born);
+          born = JulianMoment(FFiff.TagInt(i).value());
+          birth = born ? DateTimeText(*born) : std::string();
           age_step();
           break;
         case kind::Sex:

@@ -2,7 +2,7 @@
 // header, then, for the kinds it knows, a label and the decoded value. It is a
 // view for checking a file's structure, so it never stops at a tag it does not
 // know; runs of tags that come by the hundred are folded into two lines.
-#include "fiff/tag_list.h"
+#include "report/tag_list.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,9 +10,11 @@
 #include <string>
 
 #include "fiff/codes.h"
+#include "fiff/records.h"
 #include "fiff/tag_kinds.h"
 #include "platform/bounded_lines.h"
 #include "platform/format.h"
+#include "report/code_names.h"
 
 namespace quorvel {
 
@@ -164,7 +166,7 @@ class TTagLister {
       case kind::SFreq: Labelled(line, "sfreq = ", S3()); break;
       case kind::DataPack: Labelled(line, "data pack = ", Int()); break;
       case kind::MeasDate:
-        if (FIndex.HoldsDate(i)) line += "meas = " + FSource.SecondsDateText();
+        if (FIndex.HoldsDate(i)) line += "meas = " + SecondsDateText(FSource.ReadInt());
         break;
       case kind::Nave: Labelled(line, "nave = ", Int()); break;
       case kind::FirstSample: Labelled(line, "First sample = ", Int()); break;
@@ -208,8 +210,8 @@ class TTagLister {
       case kind::EventChannels: line += "event ch = ..."; break;
       case kind::EventList: line += "event list(" + std::to_string(e.Size) + ")..."; break;
       case kind::Path: line += "path = " + Text(e); break;
-      case kind::MriSourceFormat: Labelled(line, "source format = ", Coded(&TTagSource::MriSourceText)); break;
-      case kind::MriPixelEncoding: Labelled(line, "pixel encoding = ", Coded(&TTagSource::PixelEncodingText)); break;
+      case kind::MriSourceFormat: Labelled(line, "source format = ", Coded(MriSourceName)); break;
+      case kind::MriPixelEncoding: Labelled(line, "pixel encoding = ", Coded(PixelEncodingName)); break;
       case kind::MriDataOffset: Labelled(line, "data offset = ", Int()); break;
       case kind::MriPixelScale: Labelled(line, "pixel scale = ", Millimetres()); break;
       case kind::MriPixelData: line += "MRI data ..."; break;
@@ -218,7 +220,7 @@ class TTagLister {
       case kind::MriHeight: Labelled(line, "MRI height = ", Int(), " pixel"); break;
       case kind::MriHeightM: Labelled(line, "MRI height = ", Millimetres()); break;
       case kind::MriSceneAim: line += "MRI scene aim = " + Values(3, &TTagLister::S1, " "); break;
-      case kind::ProjKind: Labelled(line, "projection = ", Coded(&TTagSource::ProjectionKindText)); break;
+      case kind::ProjKind: Labelled(line, "projection = ", Coded(ProjectionKindName)); break;
       case kind::ProjVectorNo: Labelled(line, "vector = ", Int()); break;
       case kind::ProjVectors: Labelled(line, "SSP[", MatrixDimensions(i), "]"); break;
       case kind::ProjChNameList: line += "channel name list = ..."; break;
@@ -265,10 +267,10 @@ class TTagLister {
   TValue S3() { return Holds(4) ? TValue(FormatFloat("0.000", FSource.ReadFloat())) : TValue(); }
   TValue Millimetres() { return Holds(4) ? TValue(FormatFloat("0.0", FSource.ReadFloat() * 1000) + "mm") : TValue(); }
   // An identifier: its words up to the seconds.
-  TValue Id() { return Holds(16) ? TValue(FSource.IdText()) : TValue(); }
-  TValue JulianDate() { return Holds(4) ? TValue(FSource.JulianDateText()) : TValue(); }
+  TValue Id() { return Holds(16) ? TValue(IdText(ReadIdentifier(FSource))) : TValue(); }
+  TValue JulianDate() { return Holds(4) ? TValue(JulianDateText(FSource.ReadInt())) : TValue(); }
   // A code of one integer, as its text.
-  TValue Coded(std::string (TTagSource::*text)()) { return Holds(4) ? TValue((FSource.*text)()) : TValue(); }
+  TValue Coded(std::string (*name)(int32_t)) { return Holds(4) ? TValue(name(FSource.ReadInt())) : TValue(); }
   std::string Text(const TTagEntry& e) { return FSource.ReadString(e.Size); }
 
   // Arrays list the 4-byte values the file holds of the tag's data, however
