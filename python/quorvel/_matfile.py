@@ -98,7 +98,7 @@ class TMatFile:
                 return None
             word, size = struct.unpack(self.order + "II", f.read(TAG_BYTES))
             if word >> 16:   # up to four bytes packed into the tag
-                return word & 0xFFFF, position + 4, word >> 16, position + TAG_BYTES
+                return (word & 0xFFFF, position + 4, word >> 16, position + TAG_BYTES) if word >> 16 <= 4 else None
             if size > limit or position + TAG_BYTES + size > end:
                 return None
             return word, position + TAG_BYTES, size, position + TAG_BYTES + size + (-size % 8)
@@ -156,7 +156,7 @@ class TMatFile:
                 copy += f.read(element.bytes)
         try:
             return scipy.io.loadmat(io.BytesIO(bytes(copy)), squeeze_me=False, chars_as_strings=True)
-        except (ValueError, TypeError, NotImplementedError, OverflowError, struct.error):
+        except Exception:  # noqa: BLE001 (whatever scipy makes of damaged elements, they cannot be read)
             refuse("unreadable", path=self.path, variables=[e.name for e in wanted])
 
 

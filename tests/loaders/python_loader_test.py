@@ -8,6 +8,7 @@ never skips, without numpy, scipy or MNE-Python.
 import glob
 import json
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -84,7 +85,6 @@ class LoaderCases(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = tempfile.TemporaryDirectory()
         cls.addClassCleanup(cls.dir.cleanup)
-        sys.path.insert(0, os.path.join(SOURCE_DIR, "python"))
         from write_cases import write_cases
         write_cases(cls.dir.name, QUORVEL, FIFFGEN)
         cls.case_files = sorted(glob.glob(os.path.join(cls.dir.name, "cases", "*.mat")))
@@ -140,6 +140,48 @@ class LoaderCases(unittest.TestCase):
                 self.assertEqual(np.shape(actual), wanted.shape, message)
                 np.testing.assert_allclose(actual, wanted, rtol=1e-12, atol=0, equal_nan=True,
                                            err_msg=message)
+
+
+class DamagedFiles(unittest.TestCase):
+    """Damaged MAT-files as a load meets them: beside a recording, named
+    like one of its parts, they are passed over; named themselves, they
+    load or are refused with the loader's own error, never another."""
+
+    @staticmethod
+    def damage(data, rng, trial):
+        damaged = bytearray(data)
+        if trial % 3 == 0:      # cut anywhere
+            return damaged[:rng.randrange(len(damaged))]
+        if trial % 3 == 1:      # a few bytes anywhere
+            for _ in range(rng.randrange(1, 6)):
+                damaged[rng.randrange(len(damaged))] = rng.randrange(256)
+            return damaged
+        at = rng.randrange(128, len(damaged) - 8) // 8 * 8    # a word where tags lie
+        damaged[at:at + 4] = rng.randrange(2 ** 32).to_bytes(4, "little")
+        return damaged
+
+    def test_damaged_files_beside_a_recording_and_named(self):
+        import quorvel
+        from synthetic_recordings import write_synthetic_fixtures
+        with tempfile.TemporaryDirectory() as scratch:
+            write_synthetic_fixtures(scratch)
+            folder = os.path.join(scratch, "fixtures", "parts")
+            whole = quorvel.load(os.path.join(folder, "run1.fif")).data
+            # Another FIFF file's conversion: what its Manifest says never concerns run1.fif.
+            with open(os.path.join(scratch, "fixtures", "names.v2", "rec.mat"), "rb") as f:
+                other = f.read()
+            damaged = os.path.join(folder, "run1_09.mat")
+            rng = random.Random(7)
+            for trial in range(150):
+                with open(damaged, "wb") as f:
+                    f.write(self.damage(other, rng, trial))
+                with self.subTest(trial=trial):
+                    for name in ("run1.fif", "run1_01.mat"):
+                        np.testing.assert_array_equal(quorvel.load(os.path.join(folder, name)).data, whole)
+                    try:
+                        quorvel.load(damaged)
+                    except quorvel.TLoadError:
+                        pass
 
 
 class RuleTable(unittest.TestCase):
@@ -220,4 +262,5 @@ if __name__ == "__main__":
     # "-" for both leaves out the real conversions (a quick run while developing).
     FIFFGEN, QUORVEL = [None if p == "-" else os.path.abspath(p) for p in (sys.argv.pop(2), sys.argv.pop(1))]
     sys.path.insert(0, HERE)
+    sys.path.insert(0, os.path.join(SOURCE_DIR, "python"))
     unittest.main()

@@ -86,8 +86,10 @@ function sub = subElement(fid, finish, limit)
   end
   tag = fread(fid, 2, 'uint32');
   if bitshift(tag(1), -16) ~= 0  % up to four bytes packed into the tag
-    sub = struct('type', bitand(tag(1), 65535), 'at', position + 4, 'bytes', bitshift(tag(1), -16), ...
-                 'next', position + 8);
+    if bitshift(tag(1), -16) <= 4
+      sub = struct('type', bitand(tag(1), 65535), 'at', position + 4, 'bytes', bitshift(tag(1), -16), ...
+                   'next', position + 8);
+    end
   elseif tag(2) <= limit && position + 8 + tag(2) <= finish
     sub = struct('type', tag(1), 'at', position + 8, 'bytes', tag(2), 'next', position + 8 + tag(2) + mod(-tag(2), 8));
   end
