@@ -253,14 +253,14 @@ function data = readPieces(parts, pieces, rows, scale, gaps, widths, fill)
   for p = unique([pieces.part])
     part = parts(p);
     factors = part.calibration(rows) ./ scale;
-    reader = quorvel.internal.sampleReader(part.samples);
+    reader = quorvel.internal.sampleReader(part.samples, rows);
     % A block stays until the next one is read, so that its memory is used
     % again rather than given back and faulted in anew; it is scaled in place.
     block = [];
     for piece = pieces([pieces.part] == p)
       for done = 0:reader.step:piece.count - 1
         count = min(reader.step, piece.count - done);
-        block = reader.read(piece.column + done, count, rows);
+        block = reader.read(piece.column + done, count);
         block = block .* factors;
         data{piece.destination}(:, piece.target + done + (1:count)) = block;
       end
