@@ -54,6 +54,9 @@ def is_mat_file(path):
 
 
 class TMatFile:
+    """A MAT-file's top-level elements, walked from their headers when it is
+    opened; its values stay on disk until a variable is asked for."""
+
     def __init__(self, path):
         self.path = path
         try:

@@ -41,11 +41,11 @@ def text_of_value(value):
     return f"{number:g}"
 
 
-def words(template, **values):
+def words(template, /, **values):
     return PLACEHOLDER.sub(lambda found: text_of_value(values[found.group(1)]), template)
 
 
-def piece(key, **values):
+def piece(key, /, **values):
     return words(RULES["pieces"][key], **values)
 
 
@@ -53,7 +53,7 @@ def groups(texts):
     return RULES["separators"]["groups"].join(texts)
 
 
-def refuse(key, **values):
+def refuse(key, /, **values):
     raise TLoadError(words(RULES["refusals"][key], **values))
 
 
