@@ -131,12 +131,14 @@ def add_manifests(folder):
     """Appends to each MAT-file the converter wrote into FOLDER the Manifest
     its own conversion would give it (its run from the header text, its
     place from its name, FirstSample and DataGaps), for a converter that
-    does not write one yet."""
+    does not write one yet; files that hold one keep it."""
     import glob
     import os
     import re
     conversions = {}
     for path in sorted(glob.glob(os.path.join(folder, "*.mat"))):
+        if any(n == "Manifest" for n, _, _ in scipy.io.whosmat(path)):
+            continue
         name = os.path.basename(path)
         with open(path, "rb") as f:
             run = re.search(rb", run (\S+)", f.read(HEADER_TEXT_BYTES)).group(1).decode()
