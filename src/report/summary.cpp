@@ -98,7 +98,7 @@ class TSummary {
     if (size + kStopLineRoom > FLeft) {
       FFull = true;
       FAddLine("(the summary stops here: the rest would say more than four times the file's " +
-               FormatFloat("#,##0", static_cast<double>(FFiff.StreamSize())) + " bytes)");
+               GroupedText(FFiff.StreamSize()) + " bytes)");
       return;
     }
     FLeft -= size;
