@@ -2,10 +2,10 @@
 # The loaders' time and peak memory on a recording converted into numbered
 # parts, beside what loading the same parts by hand costs:
 #   - quorvel.load in Octave against Octave's load of every part, and against
-#     the README's recipe (load every part, join, times CalXRnge: the same
-#     data the loader returns);
+#     the join recipe of docs/variables.md (load every part, join, times
+#     CalXRnge: the same data the loader returns);
 #   - quorvel.load in Python against scipy's loadmat of every part, and
-#     against the README's recipe in Python;
+#     against that recipe in Python;
 #   - three asks: the whole recording, the middle tenth of its seconds, and
 #     ten channels over all of it.
 # Each figure is the median of RUNS runs, each in a fresh process, timed
@@ -107,7 +107,7 @@ printf '%-52s %8.2f %9d %9d\n' "Octave: load of every part" "$seconds_of" "$peak
 octave_load_seconds=$seconds_of
 measure octave "$octave_recipe printf('%f %d\n', t, b);"
 octave_recipe_seconds=$seconds_of
-row "Octave: the README's recipe (load, join, scale)" "$bare_octave" "$octave_load_seconds" "$octave_recipe_seconds"
+row "Octave: the join recipe (load, join, scale)" "$bare_octave" "$octave_load_seconds" "$octave_recipe_seconds"
 for ask in "whole|" "middle tenth of the seconds|, 'seconds', [${window}]" "ten channels|, 'channels', ${channels_m}"; do
   measure octave "tic; rec = quorvel.load('rec_raw_01.mat'${ask#*|}); printf('%f %d\n', toc, numel(rec.data) * 8);"
   row "Octave: quorvel.load, ${ask%%|*}" "$bare_octave" "$octave_load_seconds" "$octave_recipe_seconds"
@@ -118,7 +118,7 @@ printf '%-52s %8.2f %9d %9d\n' "Python: scipy's loadmat of every part" "$seconds
 python_load_seconds=$seconds_of
 measure python "$python_recipe; print(t, b)"
 python_recipe_seconds=$seconds_of
-row "Python: the README's recipe (loadmat, join, scale)" "$bare_python" "$python_load_seconds" "$python_recipe_seconds"
+row "Python: the join recipe (loadmat, join, scale)" "$bare_python" "$python_load_seconds" "$python_recipe_seconds"
 window_py="(${window// /, })"
 for ask in "whole|" "middle tenth of the seconds|, seconds=${window_py}" "ten channels|, channels=${channels_py}"; do
   measure python "t = time.time(); rec = quorvel.load('$scratch/rec_raw_01.mat'${ask#*|}); print(time.time() - t, rec.data.nbytes)"

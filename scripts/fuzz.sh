@@ -36,6 +36,7 @@ targets=(
   fuzz_mat_inspector:mat
   fuzz_mri_images:fiff
   fuzz_fiff_gzip:fiffgz
+  fuzz_trigger_events:fiff
 )
 
 seeds=build-fuzz/seeds

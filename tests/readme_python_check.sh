@@ -1,25 +1,25 @@
 #!/usr/bin/env bash
-# Runs the README's Python examples as printed and checks what they give: the
+# Runs the Python examples of docs/variables.md as printed and checks what they give: the
 # first on one converted recording (raw sample times calibration factor), the
 # second, the join recipe, on the same recording split into numbered parts (the
 # same values, joined in order), on more than a hundred parts (joined by their
 # numbers, not by the text of their names), and on parts it must refuse: a part
 # left by an earlier conversion with another maximum size, a missing part.
 set -euo pipefail
-quorvel="$1"; fiffgen="$2"; readme="$3"
+quorvel="$1"; fiffgen="$2"; page="$3"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-# The Nth ```python block of the README's section on physical values (the
-# loaders' section before it has examples of its own).
+# The Nth ```python block of the page's section on physical values (the
+# averages' section after it has examples of its own).
 example() {
   awk -v want="$1" '/^## /{in_section=($0 == "## Physical values from raw_data and CalXRnge")}
-    in_section && /^```python$/{n++; on=(n==want); next} /^```$/{on=0} on' "$readme"
+    in_section && /^```python$/{n++; on=(n==want); next} /^```$/{on=0} on' "$page"
 }
 single=$(example 1)
 split=$(example 2)
 if [ -z "$single" ] || [ -z "$split" ]; then
-  echo "README: the two Python examples were not found" >&2
+  echo "$page: the two Python examples were not found" >&2
   exit 1
 fi
 
@@ -47,12 +47,12 @@ assert sfreq == 1000.0
 # Magnetometer MEG 0111 (row 3): 1e15 x 1.2e-14 per unit = 12 fT per unit.
 assert abs(cal[2] - 12.0) < 1e-5, cal[2]
 whole = data
-print("README example, one file: ok")
+print("example, one file: ok")
 
 $split
 assert files == ["run1_01.mat", "run1_02.mat"], files
 assert np.array_equal(data, whole)
-print("README example, split file: ok")
+print("example, split file: ok")
 
 # 120 small parts, each holding its own number as its only sample.
 import os
@@ -70,18 +70,18 @@ cd "$dir/many"
 $split
 assert raw[0].tolist() == list(range(1, 121)), raw[0].tolist()
 assert data[0].tolist() == [2.0 * n for n in range(1, 121)]
-print("README example, 120 parts in the order of their numbers: ok")
+print("example, 120 parts in the order of their numbers: ok")
 PY
 
 # The join must refuse what is not one run's parts: it stops with its reason.
 refused() {
   local says=$1
   if /usr/bin/python3 -c "$split" 2>"$dir/refusal"; then
-    echo "README example, $2: the join was not refused" >&2
+    echo "example, $2: the join was not refused" >&2
     exit 1
   fi
-  grep -q "$says" "$dir/refusal" || { echo "README example, $2: $(cat "$dir/refusal")" >&2; exit 1; }
-  echo "README example, $2: refused"
+  grep -q "$says" "$dir/refusal" || { echo "example, $2: $(cat "$dir/refusal")" >&2; exit 1; }
+  echo "example, $2: refused"
 }
 rm "$dir/many/run1_57.mat"
 refused "not numbered 1 to n" "part 57 of 120 missing"
@@ -103,5 +103,5 @@ rm run1_03.mat
 /usr/bin/python3 - <<PY
 $split
 assert files == ["run1_01.mat", "run1_02.mat"] and raw.shape == (311, 88000), (files, raw.shape)
-print("README example, the two parts of the later run: ok")
+print("example, the two parts of the later run: ok")
 PY

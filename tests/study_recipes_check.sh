@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs the README's recipes for converting a whole study as printed, with this
-# test's folders for /data/study, /scratch/study-mat and ~/quorvel: the
-# workstation one (xargs -P), and the cluster one, whose sbatch line submits a
-# job array to a single-node Slurm that the test starts and stops
-# (tests/support/slurm_cluster.sh; it needs root). Then the task script alone
-# on a list of lines saved with CRLF line ends, and on the entries it refuses.
+# Runs the recipes for converting a whole study (docs/study-recipes.md) as
+# printed, with this test's folders for /data/study, /scratch/study-mat and
+# ~/quorvel: the workstation one (xargs -P), and the cluster one, whose sbatch
+# line submits a job array to a single-node Slurm that the test starts and
+# stops (tests/support/slurm_cluster.sh; it needs root). Then the task script
+# alone on a list of lines saved with CRLF line ends, and on the entries it
+# refuses.
 #
 # The study holds recordings of one name in different folders, among them
 # folders named "-a" and "-b" (options to a command not told where its options
@@ -17,7 +18,7 @@
 # recording on its own, and every conversion must end with the same status.
 set -euo pipefail
 shopt -s nullglob
-quorvel="$1"; fiffgen="$2"; readme="$3"; source_dir="$4"
+quorvel="$1"; fiffgen="$2"; page="$3"; source_dir="$4"
 source "$source_dir/tests/support/slurm_cluster.sh"
 dir=$(mktemp -d)
 trap 'slurm_cluster_stop; chmod -R u+w "$dir"; rm -rf "$dir"' EXIT
@@ -28,14 +29,14 @@ fail() {
   exit 1
 }
 
-# The Nth ```sh block of the README's section "Converting a whole study", for
+# The Nth ```sh block of the page's section "Converting a whole study", for
 # the study in $dir/study and the outputs in $2.
 recipe() {
   awk -v want="$1" '/^## /{in_section=($0 == "## Converting a whole study")}
-                    in_section && /^```sh$/{n++; on=(n == want); next} /^```$/{on=0} on' "$readme" |
+                    in_section && /^```sh$/{n++; on=(n == want); next} /^```$/{on=0} on' "$page" |
     sed -e "s|/data/study|$dir/study|g" -e "s|/scratch/study-mat|$2|g"
 }
-[ -n "$(recipe 1 x)" ] && [ -n "$(recipe 2 x)" ] || fail "README: the two recipes for a whole study were not found"
+[ -n "$(recipe 1 x)" ] && [ -n "$(recipe 2 x)" ] || fail "$page: the two recipes for a whole study were not found"
 
 # The folder of a path inside the study, "." for the top, set in $folder:
 # printed, it would lose to $(...) the line feeds that end its name.
@@ -138,9 +139,9 @@ done
 grep -q "^quorvel: sub04/notes.fif: not converted (not a FIFF file" "$out/convert.log" ||
   fail "convert.log does not name the file that is no recording: $(cat "$out/convert.log")"
 [ "$(wc -l <"$out/convert.log")" = "$(cat "$dir"/reference/*.err | wc -l)" ] || fail "convert.log: $(cat "$out/convert.log")"
-echo "README recipe, a study on one workstation: ok"
+echo "recipe, a study on one workstation: ok"
 
-# The cluster: the README's sbatch line submits the array to a Slurm of this
+# The cluster: the page's sbatch line submits the array to a Slurm of this
 # test's own; each task ends as the recording's conversion alone did, in the
 # controller's memory and in the job-completion log alike.
 started=$SECONDS
@@ -156,7 +157,7 @@ for _ in $(seq 3000); do
   sleep 0.1
 done
 [ -z "$(squeue -h -j "$job" -o %i)" ] || fail "job $job still queued after 300 s: $(squeue -j "$job")"
-echo "README recipe, the job array on Slurm: ran in $((SECONDS - started)) s"
+echo "recipe, the job array on Slurm: ran in $((SECONDS - started)) s"
 check_outputs "$out" "" "${recordings[@]}"
 list="$HOME/study-recordings.list"
 mapfile -d '' -t entries <"$list"
@@ -173,7 +174,7 @@ for task in $(seq 1 ${#entries[@]}); do
   done
   check_written "$HOME/quorvel-${job}_$task.log" "$out" "$recording"
 done
-echo "README recipe, a study as a Slurm job array: ok"
+echo "recipe, a study as a Slurm job array: ok"
 slurm_cluster_stop
 
 # A list of lines saved with CRLF line ends, of the names a line can hold:

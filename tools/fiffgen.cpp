@@ -139,6 +139,38 @@ const std::vector<TOption>& Options() {
        "filtering leaves it: two processing records, each with a date of\n"
        "its own (years after the measurement)",
        0, [](TSettings& s, const char*) { s.Measurement.History = true; }},
+      {"--stim", "NAME,...",
+       "the stimulus channels, after all others, instead of the one\n"
+       "'STI 014' (names separated by commas); each one's logical number is\n"
+       "the number its name ends in (STI101: 101)",
+       0, [](TSettings& s, const char* v) { s.Measurement.StimChannels = SplitList(v); }},
+      {"--triggers", "PATTERN",
+       "what the stimulus channels carry: 'pulses' (default): 5 samples\n"
+       "of code 1 to 5 every 500 samples; 'steps': every 120 samples\n"
+       "pulses of 2 to 6 samples and several codes, a step up from one code\n"
+       "to another, a step down to a code other than 0, and a code at the\n"
+       "first sample; 'adjacent': steps, and two steps up on neighbouring\n"
+       "samples; 'negative': steps with bit 15 set in every code but 0.\n"
+       "Odd stimulus channels add 8 to their codes, channels 2 and 3 of\n"
+       "every four run 13 samples ahead",
+       0,
+       [](TSettings& s, const char* v) {
+         const std::string p = v;
+         if (p == "pulses") s.Measurement.Triggers = TTriggerPattern::Pulses;
+         else if (p == "steps") s.Measurement.Triggers = TTriggerPattern::Steps;
+         else if (p == "adjacent") s.Measurement.Triggers = TTriggerPattern::Adjacent;
+         else if (p == "negative") s.Measurement.Triggers = TTriggerPattern::Negative;
+         else FailUsage("--triggers is pulses, steps, adjacent or negative, not '" + p + "'");
+       }},
+      {"--stim-cal", "CAL",
+       "calibration of the stimulus channels (default %g): their samples\n"
+       "are the codes divided by it, rounded in 16 and 32-bit samples",
+       1,
+       [](TSettings& s, const char* v) {
+         const double cal = ParseNumber("--stim-cal", v);
+         if (!(cal > 0) || cal > 1e30) FailUsage("--stim-cal needs a positive calibration");
+         s.Measurement.StimCal = static_cast<float>(cal);
+       }},
       {"--sample-type", "TYPE",
        "samples of the data buffers: int16 (default), int32 (a thousand\n"
        "steps per 16-bit step, the calibration a thousand times finer),\n"
@@ -262,13 +294,19 @@ void CheckCombinations(const TSettings& s, const TMeasurement& m) {
                                                        "--events",  "--skip",       "--split-size"};
   if (s.BemSurfaces > 0) {
     refuse({"--averages", "--eeg", "--sfreq", "--meg", "--mag-coil", "--projections", "--hpi", "--bads",
-            "--date-seconds", "--history"},
+            "--date-seconds", "--history", "--stim", "--triggers", "--stim-cal"},
            "to a BEM model (--bem)");
     refuse(raw_only, "to a BEM model (--bem)");
   }
   if (s.Averages > 0) refuse(raw_only, "to an averaged file (--averages)");
   if (s.BemSolution && s.BemSurfaces == 0) FailUsage("--bem-solution needs --bem");
   if (s.Measurement.Meg == TMegSystem::Axial) refuse({"--mag-coil"}, "to the axial layout (--meg axial)");
+  if (s.Measurement.Triggers == TTriggerPattern::Negative) {
+    refuse({"--stim-cal"}, "to negative codes (--triggers negative), which fill the 16 bits");
+  }
+  if (s.Given.count("--stim") != 0 && s.Measurement.StimChannels.empty()) {
+    FailUsage("--stim names no channel");
+  }
   for (const std::string& bad : s.Measurement.Bads) {
     bool found = false;
     for (const TChannel& ch : m.Channels) found = found || ch.Name == bad;

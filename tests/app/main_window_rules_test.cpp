@@ -41,18 +41,18 @@ TEST(GreetingTest, AmountsInMegabytesWithGroupingAndNoDigitForZero) {
                                        }));
 }
 
-TEST(LogSizeTest, TwelveNarrowerFiftyTwoLowerButNeverPastTheClientArea) {
+TEST(LogSizeTest, AllOfTheClientAreaBelowTheButtons) {
   struct Case {
-    TWindowSize Outer, Client, Log;
+    TWindowSize Client, Log;
   };
   const Case cases[] = {
-      {{356, 289}, {356, 289}, {344, 237}},  // no frame: the margins alone
-      {{364, 316}, {356, 289}, {352, 264}},  // a thin frame leaves the margins to do it
-      {{364, 330}, {356, 289}, {352, 265}},  // a tall title bar: the log ends at the client's bottom
-      {{20, 40}, {10, 10}, {8, 0}},          // nothing left below the buttons
+      {{356, 289}, {356, 265}},  // the start size
+      {{416, 229}, {416, 205}},  // widened and lowered for a small screen
+      {{345, 24}, {345, 0}},     // the button row alone
+      {{10, 10}, {10, 0}},       // less than the button row: nothing left, never negative
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LogSizeFor(c.Outer, c.Client), c.Log) << c.Outer.Width << "x" << c.Outer.Height;
+    EXPECT_EQ(LogSizeFor(c.Client), c.Log) << c.Client.Width << "x" << c.Client.Height;
   }
 }
 

@@ -73,7 +73,7 @@ TEST_F(MainWindowTest, StartsWithCaptionPlaceAndControls) {
   auto form = MakeForm();
   EXPECT_EQ(form->windowTitle(), kMainWindowCaption);
   EXPECT_EQ(form->geometry(), QRect(193, 107, 356, 289));
-  EXPECT_EQ(form->Log()->geometry(), QRect(0, 24, 345, 233));
+  EXPECT_EQ(form->Log()->geometry(), QRect(0, 24, 356, 289 - 24));  // the rest of the window
   EXPECT_EQ(form->InspectButton()->geometry(), QRect(0, 0, 41, 25));
   EXPECT_EQ(form->ConvertButton()->geometry(), QRect(40, 0, 65, 25));
   EXPECT_EQ(form->MaxSizeButton()->geometry(), QRect(104, 0, 41, 25));
@@ -205,20 +205,23 @@ TEST_F(MainWindowTest, AboutPanelTogglesOverTheLogAndHidesOnDoubleClick) {
   EXPECT_FALSE(form->AboutPanel()->isVisible());
 }
 
-// The log (and the about panel over it) fills the window at each new size,
-// with the window's margins, and never reaches past its client area.
+// The log (and the about panel over it) fills the window below the buttons:
+// its left, right and bottom edges are the window's, with no strip beside or
+// under it.
 void ExpectLogFillsTheWindow(const TMainWindow& form, const std::string& when) {
-  const QSize outer = form.OuterSize();
-  const QRect expected(0, 24, outer.width() - 12, outer.height() - 52);
+  const QRect expected(0, 24, form.width(), form.height() - 24);
   EXPECT_EQ(form.Log()->geometry(), expected) << when;
   EXPECT_EQ(form.AboutPanel()->geometry(), expected) << when;
-  EXPECT_TRUE(form.rect().contains(form.Log()->geometry())) << when;
+  EXPECT_EQ(form.Log()->geometry().bottom(), form.rect().bottom()) << when;
+  EXPECT_EQ(form.Log()->geometry().right(), form.rect().right()) << when;
 }
 
-TEST_F(MainWindowTest, LogFillsTheWindowAfterEveryResize) {
+TEST_F(MainWindowTest, LogFillsTheWindowWhenShownAndAfterEveryResize) {
   auto form = ShownForm();
+  ExpectLogFillsTheWindow(*form, "shown");
   form->AboutPressed({Qt::LeftButton, false});
-  for (const QSize size : {QSize(600, 420), QSize(356, 289), form->minimumSize(), QSize(900, 700)}) {
+  for (const QSize size : {QSize(600, 420), QSize(356, 289), form->minimumSize(), QSize(357, 290),
+                           QSize(900, 700), QSize(1500, 1100)}) {
     form->resize(size);
     QCoreApplication::processEvents();
     ASSERT_EQ(form->size(), size);
@@ -248,9 +251,7 @@ TEST_F(MainWindowTest, OnA1024By768ScreenTheWholeLogIsInTheWindow) {
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   EXPECT_EQ(form->size(), QSize(416, 229));
-  // Sized when the window was made smaller, before any frame was added.
-  EXPECT_EQ(form->Log()->geometry(), QRect(0, 24, 416 - 12, 229 - 52));
-  EXPECT_TRUE(form->rect().contains(form->Log()->geometry()));
+  ExpectLogFillsTheWindow(*form, "1024x768 screen");
   // The scroll bar's down arrow is the last thing at the log's bottom right.
   const QScrollBar* bar = form->Log()->verticalScrollBar();
   ASSERT_TRUE(bar->isVisible());

@@ -104,6 +104,29 @@ class RawLayouts(FiffgenCase):
         expected = expected_units(raw.info, raw.n_times, 1000.0)
         np.testing.assert_array_equal(units, np.round(expected))
 
+    def test_stimulus_channels_carry_the_pattern_asked_for(self):
+        raw = self.read_raw("stim_raw.fif", "--seconds", "2", "--eeg", "0", "--stim", "STI101,STI 014,STI 001,STI 002",
+                            "--triggers", "steps", "--stim-cal", "0.5")
+        stim = [ch for ch in raw.info["chs"] if ch["kind"] == F.FIFFV_STIM_CH]
+        self.assertEqual([(ch["ch_name"], ch["logno"]) for ch in stim],
+                         [("STI101", 101), ("STI 014", 14), ("STI 001", 1), ("STI 002", 2)])
+        self.assertTrue(all(abs(ch["cal"] - 0.5) < 1e-7 for ch in stim))
+        codes = np.round(raw.get_data(picks=[ch["ch_name"] for ch in stim])).astype(int)
+        self.assertNotEqual(codes[0, 0], 0)  # a code at the first sample
+        self.assertGreater(len(np.unique(codes[0])), 6)
+        # odd channels add 8, channels 2 and 3 run 13 samples ahead
+        np.testing.assert_array_equal(codes[1], np.where(codes[0] != 0, codes[0] + 8, 0))
+        np.testing.assert_array_equal(codes[2, :-13], codes[0, 13:])
+        steps = np.diff(codes[0])
+        self.assertTrue(np.any((steps > 0) & (codes[0, :-1] > 0)))  # a step up between codes
+        self.assertTrue(np.any((steps < 0) & (codes[0, 1:] > 0)))   # a step down not to 0
+        adjacent = self.read_raw("adjacent_raw.fif", "--seconds", "1", "--eeg", "0", "--triggers", "adjacent")
+        ups = np.flatnonzero(np.diff(adjacent.get_data(picks="stim")[0]) > 0)
+        self.assertIn(1, np.diff(ups))
+        negative = self.read_raw("negative_raw.fif", "--seconds", "1", "--eeg", "0", "--triggers", "negative")
+        values = negative.get_data(picks="stim")[0]
+        self.assertTrue(np.all((values == 0) | ((values < 0) & (values > -32768))))
+
 
 class SampleTypes(FiffgenCase):
     # type, the format MNE reports, and how far it may lie from the exact
@@ -331,6 +354,10 @@ class Refusals(FiffgenCase):
         ["--sample-type", "int8"],
         ["--meg", "gradiometer"],
         ["--seconds", "ten"],
+        ["--triggers", "negative", "--stim-cal", "0.5"],
+        ["--triggers", "ramp"],
+        ["--bem", "1", "--stim", "STI101"],
+        ["--stim", ","],
     ]
 
     def test_refused_combinations_write_nothing(self):

@@ -20,7 +20,7 @@ void WriteCondition(TTagWriter& w, const TMeasurement& m, int condition, int32_t
   epoch.reserve(static_cast<size_t>(nchan) * static_cast<size_t>(samples));
   for (int c = 0; c < nchan; ++c) {
     for (int32_t s = 0; s < samples; ++s) {
-      const double v = Waveform(m.Channels[static_cast<size_t>(c)], c, s, m.Options.SFreq);
+      const double v = Waveform(m, c, s);
       epoch.push_back(static_cast<float>(v * (condition + 1)));
     }
   }

@@ -3,6 +3,7 @@
 // a bad-channel list.
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "recording.h"
 
@@ -56,9 +57,9 @@ int CountMeg(const TMeasurement& m) {
   return n;
 }
 
-void WriteChannelInfo(TTagWriter& w, const TChannel& ch, int c) {
+void WriteChannelInfo(TTagWriter& w, const TChannel& ch, int c, int32_t logical) {
   TData d;
-  d.AddInt(c + 1).AddInt(c + 1).AddInt(ch.Kind).AddFloat(ch.Range).AddFloat(ch.Cal).AddInt(ch.Coil);
+  d.AddInt(c + 1).AddInt(logical).AddInt(ch.Kind).AddFloat(ch.Range).AddFloat(ch.Cal).AddInt(ch.Coil);
   for (int j = 0; j < kLocationValues; ++j) d.AddFloat(0.01f * static_cast<float>((c * 7 + j) % 13) - 0.06f);
   d.AddInt(ch.Unit).AddInt(0);  // unit multiplier: none
   d.AddText(ch.Name, 16);
@@ -265,12 +266,49 @@ TMeasurement MakeMeasurement(const TMeasurementOptions& options) {
   if (options.Meg == TMegSystem::Planar) AddPlanarMeg(m.Channels, options.MagnetometerCoil);
   else AddAxialMeg(m.Channels);
   for (int k = 1; k <= options.Eeg; ++k) m.Channels.push_back(MakeEeg(k));
-  m.Channels.push_back({"STI 014", chkind::Stim, coil::None, unit::Volt, 1.0f, 1.0f});
+  m.FirstStim = static_cast<int>(m.Channels.size());
+  const std::vector<std::string> stim = options.StimChannels.empty() ? std::vector<std::string>{"STI 014"}
+                                                                     : options.StimChannels;
+  for (const std::string& name : stim) {
+    m.Channels.push_back({name, chkind::Stim, coil::None, unit::Volt, 1.0f, options.StimCal});
+  }
   return m;
 }
 
-double Waveform(const TChannel& channel, int c, int64_t s, double sfreq) {
-  if (channel.Kind == chkind::Stim) return static_cast<double>(s % 500 < 5 ? 1 + (s / 500) % 5 : 0);
+int64_t StimCode(TTriggerPattern pattern, int k, int64_t s) {
+  if (pattern == TTriggerPattern::Pulses) return s % 500 < 5 ? 1 + (s / 500) % 5 : 0;
+  const int64_t t = s + ((k / 2) % 2) * 13;
+  const int64_t q = t % 120, n = t / 120;
+  int64_t code = 0;
+  if (q < 6) code = 1 + n % 5;
+  else if (q >= 20 && q < 25) code = 3;
+  else if (q >= 25 && q < 30) code = 5;  // a step up from 3
+  else if (q >= 30 && q < 34) code = 2;  // a step down, not to 0
+  else if (q >= 40 && q < 43) code = 6 + n % 3;
+  else if (q >= 60 && q < 62) code = 12;
+  else if (q >= 64 && q < 70) code = 4;
+  else if (pattern == TTriggerPattern::Adjacent && q == 100) code = 9;
+  else if (pattern == TTriggerPattern::Adjacent && q > 100 && q < 104) code = 10;
+  if (code != 0) code += (k % 2) * 8;
+  if (code != 0 && pattern == TTriggerPattern::Negative) code -= 32768;
+  return code;
+}
+
+int32_t LogicalNumber(const TMeasurement& m, int c) {
+  const TChannel& ch = m.Channels[static_cast<size_t>(c)];
+  if (ch.Kind != chkind::Stim || m.Options.StimChannels.empty()) return c + 1;
+  size_t digits = ch.Name.size();
+  while (digits > 0 && ch.Name[digits - 1] >= '0' && ch.Name[digits - 1] <= '9') --digits;
+  return digits < ch.Name.size() ? std::stoi(ch.Name.substr(digits)) : c + 1;
+}
+
+double Waveform(const TMeasurement& m, int c, int64_t s) {
+  const TChannel& channel = m.Channels[static_cast<size_t>(c)];
+  if (channel.Kind == chkind::Stim) {
+    const double code = static_cast<double>(StimCode(m.Options.Triggers, c - m.FirstStim, s));
+    return code / (static_cast<double>(channel.Cal) * channel.Range);
+  }
+  const double sfreq = m.Options.SFreq;
   const double t = static_cast<double>(s) / sfreq;
   const double freq = 1.0 + c % 17;
   const double amp = channel.Kind == chkind::Eeg ? 800.0 : 2000.0;
@@ -304,7 +342,7 @@ void WriteMeasurementInfo(TTagWriter& w, const TMeasurement& m) {
     w.WriteInts(kind::MeasDate, {kMeasDateSeconds, kMeasDateMicroseconds});
   }
   w.WriteText(kind::Experimenter, "operator");
-  for (int c = 0; c < nchan; ++c) WriteChannelInfo(w, m.Channels[static_cast<size_t>(c)], c);
+  for (int c = 0; c < nchan; ++c) WriteChannelInfo(w, m.Channels[static_cast<size_t>(c)], c, LogicalNumber(m, c));
   if (count_after_channels) w.WriteInt(kind::NChan, nchan);
   if (m.Options.Projections) WriteProjections(w, m);
   if (!m.Options.Bads.empty()) WriteBadChannels(w, m.Options.Bads);

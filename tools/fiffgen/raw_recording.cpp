@@ -214,12 +214,11 @@ class TRawWriter {
 
   TData MakeBuffer(int64_t first_sample) const {
     const int nchan = static_cast<int>(FMeasurement.Channels.size());
-    const double sfreq = FMeasurement.Options.SFreq;
     TData d;
     d.Reserve(static_cast<size_t>(BufferTagBytes() - kTagHeaderBytes));
     for (int64_t s = first_sample; s < first_sample + FPlan.PerBuffer; ++s) {
       for (int c = 0; c < nchan; ++c) {
-        const double v = Waveform(FMeasurement.Channels[static_cast<size_t>(c)], c, s, sfreq);
+        const double v = Waveform(FMeasurement, c, s);
         switch (FOptions.SampleType) {
           case TSampleType::Int16: d.AddShort(static_cast<int16_t>(std::lround(v))); break;
           case TSampleType::Int32:

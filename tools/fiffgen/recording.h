@@ -24,6 +24,15 @@ enum class TMegSystem {
 
 enum class TSampleType { Int16, Int32, Float, Double };
 
+// What the stimulus channels carry.
+enum class TTriggerPattern {
+  Pulses,    // a pulse of 5 samples every 500 samples, codes 1 to 5
+  Steps,     // every 120 samples: pulses of 2 to 6 samples and several codes, a step up from one code to
+             // another and a step down to a code other than 0; a code at the first sample
+  Adjacent,  // Steps, and in every cycle two steps up on neighbouring samples
+  Negative,  // Steps with bit 15 set in every code other than 0: negative 16-bit values
+};
+
 struct TMeasurementOptions {
   int Eeg = 60;
   float SFreq = 1000;
@@ -36,6 +45,10 @@ struct TMeasurementOptions {
   bool DateSecondsOnly = false;
   // A processing history of two records, each with its own dates.
   bool History = false;
+  // The stimulus channels (--stim), after all others; none named: one, "STI 014".
+  std::vector<std::string> StimChannels;
+  float StimCal = 1.0f;
+  TTriggerPattern Triggers = TTriggerPattern::Pulses;
 };
 
 struct TRawOptions {
@@ -61,13 +74,23 @@ struct TChannel {
 struct TMeasurement {
   TMeasurementOptions Options;
   std::vector<TChannel> Channels;
+  int FirstStim = 0;  // the first stimulus channel
 };
 
 TMeasurement MakeMeasurement(const TMeasurementOptions& options);
 
 // Channel c's value at sample s in units of its calibration: a per-channel
-// offset and frequency, or the stimulus channel's pulses.
-double Waveform(const TChannel& channel, int c, int64_t s, double sfreq);
+// offset and frequency, or the stimulus channel's codes.
+double Waveform(const TMeasurement& m, int c, int64_t s);
+// A stimulus channel's code at sample s; k counts the stimulus channels.
+// Odd channels add 8 to their codes, and channels 2 and 3 (of every four)
+// run 13 samples ahead: channels 0 and 1 step on the same samples to other
+// codes, channel 4 repeats channel 0.
+int64_t StimCode(TTriggerPattern pattern, int k, int64_t s);
+// Channel c's logical number: for stimulus channels named on the command
+// line, the number their name ends in (STI101: 101, STI 014: 14); else its
+// position, counted from 1.
+int32_t LogicalNumber(const TMeasurement& m, int c);
 
 // The file identifier, the directory pointer and the free list.
 void WriteFileStart(TTagWriter& w);

@@ -17,9 +17,8 @@ std::string Megabytes(uint64_t bytes) {
 
 }  // namespace
 
-TWindowSize LogSizeFor(TWindowSize outer, TWindowSize client) {
-  return {std::max(0, std::min(outer.Width - 12, client.Width)),
-          std::max(0, std::min(outer.Height - 52, client.Height - kLogTop))};
+TWindowSize LogSizeFor(TWindowSize client) {
+  return {std::max(0, client.Width), std::max(0, client.Height - kLogTop)};
 }
 
 TMaxOutputSize NextMaxSize(TMaxOutputSize size, bool leftHeld, bool rightHeld) {

@@ -26,11 +26,10 @@ inline constexpr int kMainWindowStartTop = 107;
 // Where the log (and the about panel over it) starts: below the button row.
 inline constexpr int kLogTop = 24;
 
-// The log's (and the about panel's) size in a window of outer size outer whose
-// client area is client: 12 narrower and 52 lower than the outer size, but
-// never past the client area, whose frame may be larger than those margins
-// allow for.
-TWindowSize LogSizeFor(TWindowSize outer, TWindowSize client);
+// The log's (and the about panel's) size in a window whose client area is
+// client: all of the client area below the button row, whatever frame the
+// window manager adds around it.
+TWindowSize LogSizeFor(TWindowSize client);
 
 // The maximum output size after a press on its button: left goes up, right
 // goes down, both wrapping between the smallest and the largest; no button

@@ -66,7 +66,7 @@ TMainWindow::TMainWindow(TMainWindowEnvironment environment) : FEnvironment(std:
 // Controls are created in tab order, which Qt takes as the focus chain.
 void TMainWindow::CreateControls() {
   FLog = new TTextPanel(this);
-  FLog->setGeometry(0, kLogTop, 345, 233);
+  FLog->move(0, kLogTop);  // sized to the window by FitLogToClient
   FInspectButton = ImageButton(this, {0, 0, 41, 25}, OpenFolderFace());
   FDiskButton = ImageButton(this, {280, 0, 33, 25}, RedDiskFace());
   FConvertButton = ImageButton(this, {40, 0, 65, 25}, FolderArrowDiskFace());
@@ -74,7 +74,7 @@ void TMainWindow::CreateControls() {
   for (const std::string& caption : MaxSizeCaptions()) sizes << QString::fromStdString(caption);
   FMaxSizeButton = CaptionButton(this, {104, 0, 41, 25}, sizes, 20);
   FAboutPanel = new TTextPanel(this);
-  FAboutPanel->setGeometry(0, kLogTop, 345, 233);
+  FAboutPanel->move(0, kLogTop);
   for (const std::string& line : AboutLines()) FAboutPanel->AddLine(QString::fromStdString(line));
   FAboutPanel->moveCursor(QTextCursor::Start);
   FAboutPanel->hide();
@@ -91,6 +91,7 @@ void TMainWindow::CreateControls() {
   FAboutButton->setToolTip("About Quorvel (double-click the panel to hide it)");
   BindHandlers();
   SetMinimumSizeForControls();
+  FitLogToClient(size());
 }
 
 void TMainWindow::BindHandlers() {
@@ -109,9 +110,7 @@ void TMainWindow::BindHandlers() {
   FAboutPanel->SetDoubleClickHandler([this] { Guarded([this] { AboutPanelDoubleClicked(); }); });
 }
 
-// The log is 52 pixels lower than the window's outer size, which is its
-// client size where there is no frame: the client area keeps those 52 pixels
-// beside the log's smallest height.
+// The client area holds the button row above the log's smallest height.
 void TMainWindow::SetMinimumSizeForControls() {
   QRect buttons;
   for (const QWidget* button : {FInspectButton, FConvertButton, FMaxSizeButton, FImagesButton, FMeshButton,
@@ -120,7 +119,7 @@ void TMainWindow::SetMinimumSizeForControls() {
   }
   const int log_height = kMinimumLogLines * FLog->fontMetrics().lineSpacing() + 2 * FLog->frameWidth() +
                          2 * static_cast<int>(FLog->document()->documentMargin());
-  setMinimumSize(buttons.right() + 1, std::max(buttons.bottom() + 1, log_height + 52));
+  setMinimumSize(buttons.right() + 1, std::max(buttons.bottom() + 1, log_height + kLogTop));
 }
 
 void TMainWindow::FitToScreenAndGreet() {
@@ -140,23 +139,17 @@ void TMainWindow::SetOuterSize(int width, int height) {
   const QSize frame = OuterSize() - size();
   resize(width - frame.width(), height - frame.height());
   // A hidden window gets its resize event only when it is shown.
-  if (!isVisible()) FitLogToSize(width, height);
+  if (!isVisible()) FitLogToClient(size());
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // The event that shows a window changes no size: the controls keep their
-  // places.
-  if (!event->oldSize().isValid()) return;
-  const QSize frame = OuterSize() - size();
-  FitLogToSize(event->size().width() + frame.width(), event->size().height() + frame.height());
+  FitLogToClient(event->size());
 }
 
-// The log (and the about panel over it) fills the window at its new size.
-void TMainWindow::FitLogToSize(int outerWidth, int outerHeight) {
-  const QSize frame = OuterSize() - size();
-  const TWindowSize log =
-      LogSizeFor({outerWidth, outerHeight}, {outerWidth - frame.width(), outerHeight - frame.height()});
+// The log (and the about panel over it) fills the window below the buttons.
+void TMainWindow::FitLogToClient(const QSize& client) {
+  const TWindowSize log = LogSizeFor({client.width(), client.height()});
   FLog->resize(log.Width, log.Height);
   FAboutPanel->resize(FLog->size());
 }

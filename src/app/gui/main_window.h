@@ -43,7 +43,7 @@ class TMainWindow : public QWidget, public TWindowServices {
 
   // Handlers.
   void FitToScreenAndGreet();
-  void FitLogToSize(int outerWidth, int outerHeight);  // the outer size after the change
+  void FitLogToClient(const QSize& client);  // the client size after the change
   void ShowMemoryStatus();
   void InspectPressed(const TMouseDown& press);
   void DiskPressed(const TMouseDown& press);
@@ -79,7 +79,7 @@ class TMainWindow : public QWidget, public TWindowServices {
   void BindHandlers();
   // The smallest size keeps every button whole and a few lines of the log.
   void SetMinimumSizeForControls();
-  // Sets the outer size the way a user's resize would, through FitLogToSize.
+  // Sets the outer size the way a user's resize would, through FitLogToClient.
   void SetOuterSize(int width, int height);
   // Runs a handler as the application's default handler would: whatever it
   // throws stops the command and is shown in a message box; the window
