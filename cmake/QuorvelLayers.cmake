@@ -23,34 +23,51 @@ function(quorvel_layer_rule)
   set_property(GLOBAL APPEND PROPERTY QUORVEL_LAYER_RULES "${RULE_FOLDER}=${allowed}")
 endfunction()
 
+# quorvel_header_checks(TARGET HEADERS header...)
+#
+# Compiles each header of a library alone, in a translation unit of its own
+# that includes nothing else, with the library's include folders: a header
+# that leans on what another includes before it fails the build. The units
+# form an object library that the build makes and nothing links.
+function(quorvel_header_checks target)
+  cmake_parse_arguments(CHECK "" "" "HEADERS" ${ARGN})
+  set(checks)
+  foreach(file IN LISTS CHECK_HEADERS)
+    file(RELATIVE_PATH header ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    string(MAKE_C_IDENTIFIER ${header} unit)
+    set(check ${PROJECT_BINARY_DIR}/header_checks/${unit}.cpp)
+    file(CONFIGURE OUTPUT ${check} CONTENT "// Generated: ${header} compiled on its own.\n#include \"${header}\"\n")
+    list(APPEND checks ${check})
+  endforeach()
+  if(NOT checks)
+    return()
+  endif()
+  add_library(${target}_header_checks OBJECT ${checks})
+  target_link_libraries(${target}_header_checks PRIVATE ${target})
+  quorvel_warnings(${target}_header_checks)
+endfunction()
+
 # quorvel_layer(NAME DIRS dir... [LINKS lib...] SOURCES file...)
 #
 # Called from the layer's own CMakeLists.txt, its SOURCES named from there. A
 # static library for one layer, whose sources may include the headers of
 # the folders DIRS (itself and the layers below it) and link only LINKS. All
 # layers share one include root, src/, so editors and tools see the sources
-# where they are; the include rule is checked by the test layer_includes. A
-# generated file that includes every header of the layer checks that each
-# header compiles on its own.
+# where they are; the include rule is checked by the test layer_includes.
+# Each header of the layer is compiled on its own (quorvel_header_checks).
 function(quorvel_layer name)
   cmake_parse_arguments(LAYER "" "" "DIRS;LINKS;SOURCES" ${ARGN})
   list(GET LAYER_DIRS -1 own)
   quorvel_layer_rule(FOLDER ${own} MAY_INCLUDE ${LAYER_DIRS})
 
-  set(check ${CMAKE_BINARY_DIR}/layers/${name}_headers.cpp)
-  set(lines "// Generated: every header of the layer, compiled on its own.\n")
-  foreach(file IN LISTS LAYER_SOURCES)
-    if(file MATCHES "\\.h$")
-      file(RELATIVE_PATH header ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/${file})
-      string(APPEND lines "#include \"${header}\"\n")
-    endif()
-  endforeach()
-  file(CONFIGURE OUTPUT ${check} CONTENT "${lines}")
-
-  add_library(${name} STATIC ${LAYER_SOURCES} ${check})
+  add_library(${name} STATIC ${LAYER_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${LAYER_LINKS})
   quorvel_warnings(${name})
+
+  set(headers ${LAYER_SOURCES})
+  list(FILTER headers INCLUDE REGEX "\\.h$")
+  quorvel_header_checks(${name} HEADERS ${headers})
 endfunction()
 
 # Writes the recorded rules for the include check.

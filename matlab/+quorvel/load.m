@@ -4,10 +4,11 @@ function [rec, event] = load(name, varargin)
 %   rec = quorvel.load('run1.mat')
 %   rec = quorvel.load('run1_03.mat')    any numbered part, or 'run1.fif', 'run1.fif.gz'
 %
-% finds every numbered part of the FIFF file and every file of a split set
-% (through SourceFile and NextFile), checks that the parts of each file come
-% from one conversion run, that none is missing and that the files are of
-% one measurement, and joins their samples. Options, as name/value pairs:
+% finds every part of the FIFF file's conversion and every file of a split
+% set, as the Manifest of each MAT-file names them, checks that the parts of
+% each file come from one conversion run, that none is missing and that the
+% files are of one measurement, and joins their samples. Options, as
+% name/value pairs:
 %
 %   'channels', {'MEG 0113', 'EEG 001'}   only these rows, in this order
 %   'seconds', [t0 t1]                    only the samples whose time lies within,
@@ -37,13 +38,11 @@ function [rec, event] = load(name, varargin)
   filled = ~isempty(options.fill);
   [pieces, gaps, widths] = place(pieces, filled, options.fieldtrip);
 
-  measurement = quorvel.internal.readVariables(first.mat, {'ChanTypes', 'ChanUnits', 'CoilTypes', 'DigitPts', ...
-                                               'DigitKinds', 'MEG2HEAD', 'HEAD2MRI', 'MeasDateUTC', 'BadNames', ...
-                                               'BadChanl'});
-  for required = {'ChanTypes', 'ChanUnits', 'CoilTypes'}
+  read = quorvel.internal.rules('read');
+  measurement = quorvel.internal.readVariables(first.mat, read.measurement);
+  for required = read.measurementRequired(:)'
     if ~isfield(measurement, required{1})
-      quorvel.internal.refuse('%s: holds no %s; convert its FIFF file again with this version of quorvel', ...
-                              first.path, required{1});
+      quorvel.internal.refuse('noVariable', 'path', first.path, 'variable', required{1});
     end
   end
   units = measurement.ChanUnits(:);
@@ -141,23 +140,25 @@ function rows = chooseRows(labels, channels)
   end
   [known, rows] = ismember(channels, labels);
   if ~all(known)
-    quoted = cellfun(@(c) ['''' c ''''], channels(~known), 'UniformOutput', false);
-    quorvel.internal.refuse('no channel is named %s', strjoin(quoted, ', '));
+    quorvel.internal.refuse('unknownChannels', 'channels', quoted(channels(~known)));
   end
   [distinct, at] = unique(channels, 'stable');
   if numel(distinct) < numel(channels)
     repeated = unique(channels(setdiff(1:numel(channels), at)));
-    quoted = cellfun(@(c) ['''' c ''''], repeated, 'UniformOutput', false);
-    quorvel.internal.refuse('channels asked for more than once: %s', strjoin(quoted, ', '));
+    quorvel.internal.refuse('repeatedChannels', 'channels', quoted(repeated));
   end
   rows = rows(:)';
+end
+
+function texts = quoted(channels)
+  texts = cellfun(@(c) quorvel.internal.piece('channel', 'name', c), channels(:)', 'UniformOutput', false);
 end
 
 function window = chooseSamples(seconds, sfreq)
 % The first and last sample number within SECONDS, both included; a time
 % this close to a sample names it, so that 12.345 s at 1000 Hz is sample
 % 12345 despite rounding in the product.
-  tolerance = 1e-6;
+  tolerance = quorvel.internal.rules('sampleTolerance');
   window = [];
   if ~isempty(seconds)
     window = [ceil(seconds(1) * sfreq - tolerance), floor(seconds(2) * sfreq + tolerance)];
@@ -170,23 +171,15 @@ function pieces = listPieces(parts)
 % of it ends cannot be placed.
   pieces = struct('part', {}, 'column', {}, 'count', {}, 'sample', {}, 'target', {}, 'destination', {});
   for p = 1:numel(parts)
-    part = parts(p);
-    gaps = part.gaps;
-    cuts = sort(gaps(gaps(:, 1) < part.columns, 1))';
-    starts = [0 cuts];
-    ends = [cuts part.columns];
-    for k = 1:numel(starts)
-      if ends(k) <= starts(k)
-        continue
-      end
-      sample = part.firstSample + starts(k) + sum(gaps(gaps(:, 1) <= starts(k), 2));
+    stretches = parts(p).manifest.stretches;
+    for k = 1:size(stretches, 1)
+      sample = stretches(k, 3);
       if ~isempty(pieces) && sample <= pieces(end).sample + pieces(end).count - 1
         last = pieces(end);
-        quorvel.internal.refuse('%s holds sample %d at column %d, which %s already holds (its samples run to %d)', ...
-                                part.name, sample, starts(k) + 1, parts(last.part).name, ...
-                                last.sample + last.count - 1);
+        quorvel.internal.refuse('overlap', 'part', parts(p).name, 'sample', sample, 'column', stretches(k, 1), ...
+                                'other', parts(last.part).name, 'last', last.sample + last.count - 1);
       end
-      pieces(end + 1) = struct('part', p, 'column', starts(k), 'count', ends(k) - starts(k), ...
+      pieces(end + 1) = struct('part', p, 'column', stretches(k, 1) - 1, 'count', stretches(k, 2), ...
                                'sample', sample, 'target', 0, 'destination', 1); %#ok<AGROW>
     end
   end
@@ -194,7 +187,7 @@ end
 
 function chosen = clip(pieces, window, seconds, sfreq)
   if isempty(pieces)
-    quorvel.internal.refuse('the recording holds no sample');
+    quorvel.internal.refuse('noSample');
   end
   chosen = pieces;
   if isempty(window)
@@ -214,7 +207,8 @@ function chosen = clip(pieces, window, seconds, sfreq)
   chosen = chosen(keep);
   if isempty(chosen)
     held = [pieces(1).sample, pieces(end).sample + pieces(end).count - 1] / sfreq;
-    quorvel.internal.refuse('no sample lies within %g-%g s: the recording holds %g-%g s', seconds, held);
+    quorvel.internal.refuse('noSampleWithin', 'from', seconds(1), 'to', seconds(2), 'heldFrom', held(1), ...
+                            'heldTo', held(2));
   end
 end
 
@@ -248,9 +242,8 @@ function [pieces, gaps, widths] = place(pieces, filled, perStretch)
 end
 
 function data = readPieces(parts, pieces, rows, scale, gaps, widths, fill)
-% Reads each needed part's columns straight from its raw_data, a bounded
-% number of values at a time, into the destinations; a part that holds none
-% of the chosen samples is never read.
+% Reads each needed part's columns where they lie into the destinations; a
+% part that holds none of the chosen samples is never read.
   data = arrayfun(@(w) zeros(numel(rows), w), widths, 'UniformOutput', false);
   if ~isempty(fill)
     for k = 1:size(gaps, 1)
@@ -260,14 +253,16 @@ function data = readPieces(parts, pieces, rows, scale, gaps, widths, fill)
   for p = unique([pieces.part])
     part = parts(p);
     factors = part.calibration(rows) ./ scale;
-    reader = quorvel.internal.openRawData(part);
+    reader = quorvel.internal.sampleReader(part.samples, rows);
+    % A block stays until the next one is read, so that its memory is used
+    % again rather than given back and faulted in anew; it is scaled in place.
+    block = [];
     for piece = pieces([pieces.part] == p)
-      step = max(1, floor(1e6 / part.rows));  % a few megabytes of values at a time
-      for offset = 0:step:piece.count - 1
-        count = min(step, piece.count - offset);
-        block = reader.read(piece.column + offset, count, rows);
-        target = piece.target + offset + (1:count);
-        data{piece.destination}(:, target) = block .* factors;
+      for done = 0:reader.step:piece.count - 1
+        count = min(reader.step, piece.count - done);
+        block = reader.read(piece.column + done, count);
+        block = block .* factors;
+        data{piece.destination}(:, piece.target + done + (1:count)) = block;
       end
     end
     reader.close();
@@ -287,7 +282,7 @@ function events = readEvents(chain, window)
   lists = cell(1, numel(chain));
   for c = 1:numel(chain)
     part = chain{c}.parts(1);
-    found = quorvel.internal.readVariables(part.mat, {'EventList'});
+    found = quorvel.internal.readVariables(part.mat, quorvel.internal.rules('read', 'events'));
     lists{c} = zeros(0, 3);
     if isfield(found, 'EventList') && ~isempty(found.EventList)
       lists{c} = double(found.EventList);
@@ -307,25 +302,33 @@ function [annotations, stored] = readAnnotations(chain, first, window)
 % counts its onsets from its own first sample, so each is moved by that onto
 % the axis of time. STORED keeps them counted from the recording's first
 % sample.
+  table = quorvel.internal.rules();
+  resolution = table.annotationResolution;
   onsets = zeros(0, 1);
   durations = zeros(0, 1);
   labels = cell(0, 1);
   for c = 1:numel(chain)
     part = chain{c}.parts(1);
-    found = quorvel.internal.readVariables(part.mat, {'AnnotOnsets', 'AnnotDurations', 'AnnotLabels'});
+    found = quorvel.internal.readVariables(part.mat, table.read.annotations);
     if ~isfield(found, 'AnnotOnsets')
       continue
     end
     o = double(found.AnnotOnsets(:)) + part.firstSample / part.sfreq;
-    d = double(found.AnnotDurations(:));
-    l = found.AnnotLabels(:);
+    d = zeros(0, 1);
+    if isfield(found, 'AnnotDurations')
+      d = double(found.AnnotDurations(:));
+    end
+    l = cell(0, 1);
+    if isfield(found, 'AnnotLabels')
+      l = found.AnnotLabels(:);
+    end
     if numel(o) ~= numel(d) || numel(o) ~= numel(l)
-      quorvel.internal.refuse('%s: AnnotOnsets, AnnotDurations and AnnotLabels differ in length', part.path);
+      quorvel.internal.refuse('annotationLengths', 'path', part.path);
     end
     for k = 1:numel(o)
-      % The files of a set repeat their annotations: one of each, to the microsecond.
-      if ~any(round(onsets * 1e6) == round(o(k) * 1e6) & round(durations * 1e6) == round(d(k) * 1e6) & ...
-              strcmp(labels, l{k}))
+      % The files of a set repeat their annotations: one of each, to the resolution.
+      if ~any(round(onsets / resolution) == round(o(k) / resolution) & ...
+              round(durations / resolution) == round(d(k) / resolution) & strcmp(labels, l{k}))
         onsets(end + 1, 1) = o(k); %#ok<AGROW>
         durations(end + 1, 1) = d(k); %#ok<AGROW>
         labels{end + 1, 1} = l{k}; %#ok<AGROW>
@@ -356,8 +359,8 @@ function dig = readPoints(path, measurement)
     kinds = double(measurement.DigitKinds);
   end
   if size(points, 2) ~= 3 || size(kinds, 2) ~= 2 || size(kinds, 1) ~= size(points, 1)
-    quorvel.internal.refuse('%s: DigitPts is %d x %d and DigitKinds %d x %d: not m x 3 and m x 2', path, ...
-                            size(points), size(kinds));
+    quorvel.internal.refuse('pointShapes', 'path', path, 'pointRows', size(points, 1), ...
+                            'pointColumns', size(points, 2), 'kindRows', size(kinds, 1), 'kindColumns', size(kinds, 2));
   end
   dig = struct('points', points, 'kind', kinds(:, 1), 'number', kinds(:, 2));
 end
@@ -371,7 +374,8 @@ function matrix = readTransformation(path, measurement, name)
   end
   stored = double(measurement.(name));
   if ~isequal(size(stored), [3 8])
-    quorvel.internal.refuse('%s: %s is %d x %d, not 3 x 8', path, name, size(stored));
+    quorvel.internal.refuse('transformationShape', 'path', path, 'variable', name, 'rows', size(stored, 1), ...
+                            'columns', size(stored, 2));
   end
   matrix = [stored(:, 1:4); 0 0 0 1];
 end

@@ -6,6 +6,6 @@ part and every file of a split set found, checked and joined.
     rec.data, rec.time, rec.label, rec.unit    # channels x samples in fT/cm, fT, uV, ...
 """
 from ._load import TAnnotations, TDigitisedPoints, TRecording, load
-from ._matfiles import TLoadError
+from ._rules import TLoadError
 
 __all__ = ["load", "TRecording", "TAnnotations", "TDigitisedPoints", "TLoadError"]

@@ -1,21 +1,15 @@
 """A converted recording as numpy arrays: its MAT-files found and checked,
-the chosen channels and seconds read part by part into one matrix."""
+the chosen channels and seconds read where they lie into one matrix."""
 import math
 from dataclasses import dataclass, field
 from typing import List, Optional
 
 import numpy as np
-import scipy.io
 
-from ._matfiles import TLoadError, read_variables, rows_of, text_of, texts_of
-from ._recording_set import find_recording
+from ._recording_set import find_recording, text_of, texts_of
+from ._rules import RULES, TLoadError, piece, refuse, round_half_away
 
-MEASUREMENT_VARIABLES = ["ChanTypes", "ChanUnits", "CoilTypes", "DigitPts", "DigitKinds", "MEG2HEAD",
-                         "HEAD2MRI", "MeasDateUTC", "BadNames", "BadChanl"]
-ANNOTATION_VARIABLES = ["AnnotOnsets", "AnnotDurations", "AnnotLabels"]
-# A time given in seconds names a sample when it lies this close to one, so
-# that 12.345 s at 1000 Hz is sample 12345 despite rounding in the product.
-SAMPLE_TOLERANCE = 1e-6
+READ = RULES["read"]
 
 
 @dataclass
@@ -80,12 +74,11 @@ def load(name, channels=None, seconds=None, fill=None):
     pieces = clip(list_pieces(parts), choose_samples(seconds, first.sfreq), seconds, first.sfreq)
     gaps = place(pieces, fill is not None)
     window = (pieces[0].sample, pieces[-1].sample + pieces[-1].count - 1)
-    measurement = read_variables(first.path, MEASUREMENT_VARIABLES)
-    for required in ("ChanTypes", "ChanUnits", "CoilTypes"):
+    measurement = first.mat.read_variables(READ["measurement"])
+    for required in READ["measurementRequired"]:
         if required not in measurement:
-            raise TLoadError(f"{first.path}: holds no {required}; convert its FIFF file again with "
-                             "this version of quorvel")
-    data = read_data(pieces, rows, gaps, fill)
+            refuse("noVariable", path=first.path, variable=required)
+    data = read_data(parts, pieces, rows, gaps, fill)
     return TRecording(
         data=data,
         time=sample_numbers(pieces, fill is not None) / first.sfreq,
@@ -119,22 +112,24 @@ def choose_rows(labels, channels):
         index.setdefault(label, row)
     unknown = [c for c in channels if c not in index]
     if unknown:
-        raise TLoadError(f"no channel is named {', '.join(repr(c) for c in unknown)}")
+        refuse("unknownChannels", channels=[piece("channel", name=c) for c in unknown])
     repeated = sorted({c for c in channels if channels.count(c) > 1})
     if repeated:
-        raise TLoadError(f"channels asked for more than once: {', '.join(repr(c) for c in repeated)}")
+        refuse("repeatedChannels", channels=[piece("channel", name=c) for c in repeated])
     return [index[c] for c in channels]
 
 
 def choose_samples(seconds, sfreq):
-    """The first and last sample number within SECONDS, both included."""
+    """The first and last sample number within SECONDS, both included; a
+    time this close to a sample names it, so that 12.345 s at 1000 Hz is
+    sample 12345 despite rounding in the product."""
     if seconds is None:
         return None
     window = [float(t) for t in np.asarray(seconds, dtype=float).reshape(-1)]
     if len(window) != 2 or not all(math.isfinite(t) for t in window) or window[0] > window[1]:
         raise ValueError(f"seconds must be two finite times t0 <= t1, not {seconds!r}")
-    return (math.ceil(window[0] * sfreq - SAMPLE_TOLERANCE),
-            math.floor(window[1] * sfreq + SAMPLE_TOLERANCE))
+    tolerance = RULES["sampleTolerance"]
+    return (math.ceil(window[0] * sfreq - tolerance), math.floor(window[1] * sfreq + tolerance))
 
 
 def list_pieces(parts):
@@ -145,30 +140,27 @@ def list_pieces(parts):
         for column, count, sample in part.stretches():
             if pieces and sample <= pieces[-1].sample + pieces[-1].count - 1:
                 last = pieces[-1]
-                raise TLoadError(f"{part.name} holds sample {sample} at column {column + 1}, which "
-                                 f"{last.part.name} already holds (its samples run to "
-                                 f"{last.sample + last.count - 1})")
+                refuse("overlap", part=part.name, sample=sample, column=column + 1, other=last.part.name,
+                       last=last.sample + last.count - 1)
             pieces.append(TPiece(part, column, count, sample))
     return pieces
 
 
 def clip(pieces, window, seconds, sfreq):
-    if window is None:
-        chosen = pieces
-    else:
-        chosen = []
-        for piece in pieces:
-            start = max(piece.sample, window[0])
-            end = min(piece.sample + piece.count - 1, window[1])
-            if start <= end:
-                chosen.append(TPiece(piece.part, piece.column + start - piece.sample, end - start + 1,
-                                     start))
     if not pieces:
-        raise TLoadError("the recording holds no sample")
+        refuse("noSample")
+    if window is None:
+        return pieces
+    chosen = []
+    for piece_ in pieces:
+        start = max(piece_.sample, window[0])
+        end = min(piece_.sample + piece_.count - 1, window[1])
+        if start <= end:
+            chosen.append(TPiece(piece_.part, piece_.column + start - piece_.sample, end - start + 1, start))
     if not chosen:
-        held = (pieces[0].sample / sfreq, (pieces[-1].sample + pieces[-1].count - 1) / sfreq)
-        raise TLoadError(f"no sample lies within {seconds[0]:g}-{seconds[1]:g} s: the recording "
-                         f"holds {held[0]:g}-{held[1]:g} s")
+        refuse("noSampleWithin", **{"from": seconds[0], "to": seconds[1],
+                                    "heldFrom": pieces[0].sample / sfreq,
+                                    "heldTo": (pieces[-1].sample + pieces[-1].count - 1) / sfreq})
     return chosen
 
 
@@ -176,38 +168,31 @@ def place(pieces, filled):
     """Sets each piece's target column; returns the gaps in the returned data."""
     gaps = []
     column = 0
-    for i, piece in enumerate(pieces):
+    for i, piece_ in enumerate(pieces):
         if i:
             before = pieces[i - 1]
-            missing = piece.sample - (before.sample + before.count)
+            missing = piece_.sample - (before.sample + before.count)
             if missing:
                 gaps.append((column, missing))
                 if filled:
                     column += missing
-        piece.target = column
-        column += piece.count
+        piece_.target = column
+        column += piece_.count
     return gaps
 
 
-def read_data(pieces, rows, gaps, fill):
+def read_data(parts, pieces, rows, gaps, fill):
+    """The chosen columns of each part that holds some, read where they
+    lie; a part that holds none is never read."""
     width = pieces[-1].target + pieces[-1].count
     data = np.empty((len(rows), width))
     for after, count in gaps if fill is not None else []:
         data[:, after:after + count] = fill
-    every_row = rows == list(range(len(pieces[0].part.labels)))
-    for part in dict.fromkeys(p.part for p in pieces):
-        try:
-            raw = scipy.io.loadmat(part.path, variable_names=["raw_data"])["raw_data"]
-        except (OSError, ValueError, TypeError) as error:
-            raise TLoadError(f"{part.path}: raw_data cannot be read ({error})") from error
-        if raw.shape != (part.rows, part.columns):
-            raise TLoadError(f"{part.path}: raw_data is {raw.shape}, not {part.rows} x {part.columns}")
-        calibration = part.calibration[rows, None]
-        for piece in (p for p in pieces if p.part is part):
-            columns = slice(piece.column, piece.column + piece.count)
-            block = raw[:, columns] if every_row else raw[rows, columns]
-            np.multiply(block, calibration, out=data[:, piece.target:piece.target + piece.count])
-        del raw
+    rows = np.asarray(rows, dtype=np.intp)
+    for part in parts:
+        own = [p for p in pieces if p.part is part]
+        if own:
+            part.samples.read(own, rows, part.calibration[rows], data)
     return data
 
 
@@ -225,12 +210,19 @@ def first_parts(chain):
     return [conversion.parts[0] for conversion in chain]
 
 
+def rows_of(value, columns):
+    """A k x COLUMNS numeric variable as floats; 0 x COLUMNS when absent."""
+    if value is None or value.size == 0:
+        return np.zeros((0, columns))
+    return np.asarray(value, dtype=float)
+
+
 def read_events(chain, window):
     """The event lists of every file of the set, each row once, by sample."""
     lists = []
     for part in first_parts(chain):
-        found = read_variables(part.path, ["EventList"])
-        lists.append(rows_of(found.get("EventList"), 3))
+        found = part.mat.read_variables(READ["events"])
+        lists.append(rows_of(found.get("EventList"), 3).reshape(-1, 3))
     events = np.unique(np.vstack(lists), axis=0) if lists else np.zeros((0, 3))
     events = events[np.argsort(events[:, 0], kind="stable")]
     if window is not None:
@@ -242,18 +234,22 @@ def read_annotations(chain, first, window):
     """The annotations of every file of the set, each once, by onset: each
     file counts its onsets from its own first sample, so each is moved by
     that onto the time axis."""
+    resolution = RULES["annotationResolution"]
     seen = {}
     for part in first_parts(chain):
-        found = read_variables(part.path, ANNOTATION_VARIABLES)
-        onsets = np.asarray(found.get("AnnotOnsets", np.zeros(0)), dtype=float).reshape(-1)
+        found = part.mat.read_variables(READ["annotations"])
+        if "AnnotOnsets" not in found:
+            continue
+        onsets = np.asarray(found["AnnotOnsets"], dtype=float).reshape(-1)
         durations = np.asarray(found.get("AnnotDurations", np.zeros(0)), dtype=float).reshape(-1)
         labels = texts_of(found.get("AnnotLabels"))
         if not len(onsets) == len(durations) == len(labels):
-            raise TLoadError(f"{part.path}: AnnotOnsets, AnnotDurations and AnnotLabels differ in length")
-        shift = part.first_sample / part.sfreq
-        for onset, duration, label in zip(onsets, durations, labels):
-            # The files of a set repeat their annotations: one of each, to the microsecond.
-            seen.setdefault((round(onset + shift, 6), round(duration, 6), label), (onset + shift, duration, label))
+            refuse("annotationLengths", path=part.path)
+        shift = part.first_sample() / part.sfreq
+        for onset, duration, label in zip(onsets + shift, durations, labels):
+            # The files of a set repeat their annotations: one of each, to the resolution.
+            key = (round_half_away(onset / resolution), round_half_away(duration / resolution), label)
+            seen.setdefault(key, (onset, duration, label))
     kept = sorted(seen.values(), key=lambda a: a[0])
     if window is not None:
         start, end = window[0] / first.sfreq, window[1] / first.sfreq
@@ -264,13 +260,12 @@ def read_annotations(chain, first, window):
 
 
 def read_points(path, measurement):
-    try:
-        points = rows_of(measurement.get("DigitPts"), 3)
-        kinds = rows_of(measurement.get("DigitKinds"), 2)
-    except ValueError as error:
-        raise TLoadError(f"{path}: DigitPts or DigitKinds {error}") from error
-    if len(kinds) != len(points):
-        raise TLoadError(f"{path}: DigitKinds has {len(kinds)} rows, DigitPts {len(points)}")
+    points = rows_of(measurement.get("DigitPts"), 3)
+    kinds = rows_of(measurement.get("DigitKinds"), 2)
+    if points.ndim != 2 or kinds.ndim != 2 or points.shape[1] != 3 or kinds.shape[1] != 2 or \
+            len(kinds) != len(points):
+        refuse("pointShapes", path=path, pointRows=points.shape[0], pointColumns=points.shape[1],
+               kindRows=kinds.shape[0], kindColumns=kinds.shape[1])
     return TDigitisedPoints(points=points, kind=kinds[:, 0].astype(np.int64),
                             number=kinds[:, 1].astype(np.int64))
 
@@ -282,7 +277,7 @@ def read_transformation(path, measurement, name):
         return None
     stored = np.asarray(measurement[name], dtype=float)
     if stored.shape != (3, 8):
-        raise TLoadError(f"{path}: {name} is {stored.shape[0]} x {stored.shape[1]}, not 3 x 8")
+        refuse("transformationShape", path=path, variable=name, rows=stored.shape[0], columns=stored.shape[1])
     return np.vstack([stored[:, :4], [0.0, 0.0, 0.0, 1.0]])
 
 
@@ -291,3 +286,6 @@ def read_bads(measurement, labels):
         return texts_of(measurement["BadNames"])
     numbers = np.asarray(measurement.get("BadChanl", np.zeros(0)), dtype=float).reshape(-1)
     return [labels[int(n) - 1] for n in numbers if 1 <= n <= len(labels)]
+
+
+__all__ = ["load", "TRecording", "TAnnotations", "TDigitisedPoints", "TLoadError"]

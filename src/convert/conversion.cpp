@@ -19,8 +19,6 @@ namespace {
 // Skips noted one by one; more share the last note.
 constexpr size_t kNotedSkips = 100;
 
-std::string Grouped(uint64_t n) { return FormatFloat("#,##0", static_cast<double>(n)); }
-std::string Grouped(int64_t n) { return FormatFloat("#,##0", static_cast<double>(n)); }
 
 // What saying a line costs, on standard output and standard error alike
 // ("quorvel: warning: " and the line's end included).
@@ -52,8 +50,8 @@ void TConversion::CollectNotes() {
   const size_t noted = raw.Skips.size() <= kNotedSkips ? raw.Skips.size() : kNotedSkips - 1;
   for (size_t k = 0; k < noted; ++k) {
     const TRawData::TSkip& skip = raw.Skips[k];
-    FNotes.push_back(shown + ": " + Grouped(skip.Missing) + " samples of each channel are missing after sample " +
-                     Grouped(skip.After) + " (the data skip at byte " + std::to_string(FSource.Tag(skip.Tag).Position) +
+    FNotes.push_back(shown + ": " + GroupedText(skip.Missing) + " samples of each channel are missing after sample " +
+                     GroupedText(skip.After) + " (the data skip at byte " + std::to_string(FSource.Tag(skip.Tag).Position) +
                      " of " + std::to_string(skip.Buffers) + (skip.Buffers == 1 ? " buffer" : " buffers") +
                      "); raw_data runs on without them");
   }
@@ -63,9 +61,9 @@ void TConversion::CollectNotes() {
       missing = raw.Skips[k].Missing > std::numeric_limits<int64_t>::max() - missing ? std::numeric_limits<int64_t>::max()
                                                                                     : missing + raw.Skips[k].Missing;
     }
-    FNotes.push_back(shown + ": " + Grouped(static_cast<int64_t>(raw.Skips.size() - noted)) +
-                     " more data skips, from byte " + Grouped(int64_t{FSource.Tag(raw.Skips[noted].Tag).Position}) + " to byte " +
-                     Grouped(int64_t{FSource.Tag(raw.Skips.back().Tag).Position}) + ", leave out " + Grouped(missing) +
+    FNotes.push_back(shown + ": " + GroupedText(static_cast<int64_t>(raw.Skips.size() - noted)) +
+                     " more data skips, from byte " + GroupedText(int64_t{FSource.Tag(raw.Skips[noted].Tag).Position}) + " to byte " +
+                     GroupedText(int64_t{FSource.Tag(raw.Skips.back().Tag).Position}) + ", leave out " + GroupedText(missing) +
                      " samples of each channel in all; raw_data runs on without them");
   }
   if (!raw.NextFile.empty()) {
@@ -150,9 +148,9 @@ void TConversion::CheckOutputBound(const TStepInput& in, const std::vector<TStep
   const bool repeated = files > 1 && largest_bytes > largest_once;
   // Most of the bound is the MAT-files'; what is said of a file counts only
   // where the two together exceed it.
-  const std::string with_said = total <= bound ? ", which with the " + Grouped(FSaid) + " bytes said of it are" : ",";
-  throw TFormatError("cannot convert " + FIndex.ShownName() + ": its MAT-files would take " + Grouped(total) +
-                     " bytes" + with_said + " more than four times its " + Grouped(static_cast<uint64_t>(input)) +
+  const std::string with_said = total <= bound ? ", which with the " + GroupedText(FSaid) + " bytes said of it are" : ",";
+  throw TFormatError("cannot convert " + FIndex.ShownName() + ": its MAT-files would take " + GroupedText(total) +
+                     " bytes" + with_said + " more than four times its " + GroupedText(static_cast<uint64_t>(input)) +
                      " bytes and 1 MiB; most of them would be " + largest_name + " of " + largest_counts +
                      (repeated ? " in each of " + std::to_string(files) + " files" : "") +
                      ", more than the file holds");

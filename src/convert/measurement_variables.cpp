@@ -1,11 +1,10 @@
 // The measurement-information variables written before the raw data: channel
 // locations, projection vectors, digitised points, transformations, channel
 // names, bad channels, the examination date and the examinee.
-#include <optional>
 #include <utility>
 
 #include "convert/steps.h"
-#include "fiff/codes.h"
+#include "fiff/subject_texts.h"
 #include "fiff/tag_kinds.h"
 #include "platform/format.h"
 
@@ -109,9 +108,7 @@ void ChannelNames(const TStepInput& in, const TVariableSink& put) {
 }
 
 void ExamDate(const TStepInput& in, const TVariableSink& put) {
-  for (const int32_t i : in.Index.Subject().Dates) {
-    put(TextVariable(varname::ExamDate, SecondsDateText(in.Source.TagInt(i).value())));
-  }
+  for (const TMeasurementDate& date : in.Index.Subject().Dates) put(TextVariable(varname::ExamDate, DateText(date)));
 }
 
 void Examinee(const TStepInput& in, const TVariableSink& put) {
@@ -120,21 +117,7 @@ void Examinee(const TStepInput& in, const TVariableSink& put) {
   const std::string first = text(s.FirstName), middle = text(s.MiddleName), last = text(s.LastName);
   const std::string joined = middle.empty() ? first + " " + last : first + " " + middle + " " + last;
   if (joined.empty() || joined == " " || joined == "  ") return;
-  std::optional<TDateTimeFields> measured, born;
-  if (!s.Dates.empty()) measured = SecondsMoment(in.Source.TagInt(s.Dates.back()).value());
-  if (s.BirthDay != kNoTag) born = JulianMoment(in.Source.TagInt(s.BirthDay).value());
-  // Without both dates no age can be given: the name stands alone.
-  if ((s.Sex == kNoTag && s.BirthDay == kNoTag) || !measured || !born) {
-    return put(TextVariable(varname::Examinee, joined));
-  }
-  const int age = AgeInYears(*measured, *born);
-  if (age == -1) return put(TextVariable(varname::Examinee, joined));
-  std::string sex;
-  if (s.Sex != kNoTag) {
-    const int32_t code = in.Source.TagInt(s.Sex).value();
-    sex = code == subject::Male ? "M" : code == subject::Female ? "F" : "?";
-  }
-  put(TextVariable(varname::Examinee, joined + "(" + std::to_string(age) + "Y" + sex + ")"));
+  put(TextVariable(varname::Examinee, joined + ExamineeAgeAndSex(s)));
 }
 
 }  // namespace quorvel

@@ -16,6 +16,7 @@
 #include "convert/output_names.h"
 #include "convert/steps.h"
 #include "fiff/records.h"
+#include "fiff/subject_texts.h"
 #include "fiff/tag_kinds.h"
 #include "platform/paths.h"
 
@@ -83,15 +84,12 @@ struct TStamp {
   double Value() const { return static_cast<double>(Seconds) + static_cast<double>(Microseconds) * 1e-6; }
 };
 
-// The recording's first date: the seconds, and the microseconds where the
+// The recording's date in UTC: the seconds, and the microseconds where the
 // tag holds them.
 std::optional<TStamp> RecordingDate(const TStepInput& in) {
-  const std::vector<int32_t>& dates = in.Index.Subject().Dates;
-  if (dates.empty()) return std::nullopt;
-  const int32_t tag = dates.front();
-  TStamp stamp{in.Source.TagInt(tag).value(), 0};
-  if (in.Source.DataBytesInFile(tag) >= 8) stamp.Microseconds = in.Source.ReadInt();
-  return stamp;
+  const std::optional<TMeasurementDate> date = FirstDate(in.Index.Subject());
+  if (!date) return std::nullopt;
+  return TStamp{date->Seconds, date->Microseconds};
 }
 
 // The identifier the measurement goes by, where the file holds it whole.

@@ -14,7 +14,6 @@ namespace quorvel {
 
 namespace {
 
-std::string Grouped(int64_t n) { return FormatFloat("#,##0", static_cast<double>(n)); }
 
 // A channel count whose calibration vector (a value per channel, then the
 // sampling frequency) has more columns than a MAT variable.
@@ -171,7 +170,7 @@ TWarnings ConversionWarnings(const TRecordingIndex& index, const TTagSource& sou
 void RefuseNothingToConvert(const TRecordingIndex& index, const TConversionPlan& plan, bool writesNoVariable) {
   if (!writesNoVariable) return;
   const auto counted = [](int64_t n, const char* one, const char* many) {
-    return Grouped(n) + " " + (n == 1 ? one : many);
+    return GroupedText(n) + " " + (n == 1 ? one : many);
   };
   std::string why = "it holds no recording, average, BEM model or MRI slice";
   const TMri& mri = index.Mri();

@@ -111,7 +111,7 @@ struct TImageless {
   std::string Text(int32_t at, const char* doesOne, const char* doMany) const {
     return std::to_string(Count) + (Count == 1 ? " MRI slice" : " MRI slices") + " (the first at byte " +
            std::to_string(at) + ")" + (Count == 1 ? doesOne : doMany) + ": " +
-           FormatFloat("#,##0", static_cast<double>(Missing)) + " pixels are missing, and no image is made of " +
+           GroupedText(Missing) + " pixels are missing, and no image is made of " +
            (Count == 1 ? "it" : "them");
   }
 };

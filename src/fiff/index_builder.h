@@ -95,6 +95,7 @@ class TRecordingIndex::TBuilder {
 
   // --- subject, dates, bad channels, references (index_subject.cpp) ---
   void SeeDate(int32_t i);
+  void SeePerson(int32_t i, TPersonFact::TKind kind);
   void SeeBadChannelNames(int32_t i);
   bool InAnnotations();
   void SeeAnnotationTag(int32_t i);

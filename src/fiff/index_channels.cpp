@@ -207,13 +207,13 @@ void TRecordingIndex::TBuilder::FindCutShort() {
   const int64_t held = FSource.DataBytesInFile(last);
   if (held >= e.Size) return;
   FIndex.FCutShortTag = last;
-  const std::string early = FormatFloat("#,##0", static_cast<double>(e.Size - held)) + " bytes early";
+  const std::string early = GroupedText(e.Size - held) + " bytes early";
   const TRawData& raw = FIndex.FRaw;
   if (e.Kind == kind::DataBuffer && raw.HasData() && raw.Consistent()) {
     const int64_t lost = raw.SamplesIn(e.Size) - raw.SamplesIn(held);
     Warn(TDamage::LastBufferCut, e.Position,
                          "the last data buffer (at byte " + std::to_string(e.Position) + ") ends " + early + ": " +
-                             FormatFloat("#,##0", static_cast<double>(lost)) + " samples of " +
+                             GroupedText(lost) + " samples of " +
                              std::to_string(raw.Channels) + " channels are missing");
   } else {
     Warn(TDamage::LastTagCut, e.Position,

@@ -13,8 +13,10 @@ namespace quorvel {
 
 namespace {
 
-// A measurement date is its first integer, the seconds (microseconds may follow).
+// A measurement date is its first integer, the seconds; the microseconds may
+// follow.
 constexpr int64_t kDateBytes = 4;
+constexpr int64_t kDateWithMicrosecondsBytes = 8;
 // No list of channel names comes near this.
 constexpr int64_t kMaxNameListBytes = int64_t{1} << 20;
 
@@ -36,7 +38,10 @@ void TRecordingIndex::TBuilder::SeeDate(int32_t i) {
   const int64_t held = FSource.DataBytesInFile(i);
   if (held >= kDateBytes) {
     FIndex.FDateTags.push_back(i);
-    if (DescribesRecording()) FIndex.FSubject.Dates.push_back(i);
+    if (!DescribesRecording()) return;
+    TMeasurementDate date{i, FSource.TagInt(i).value()};
+    if (held >= kDateWithMicrosecondsBytes) date.Microseconds = FSource.ReadInt();
+    FIndex.FSubject.Dates.push_back(date);
     return;
   }
   if (!DescribesRecording()) return;
@@ -44,6 +49,13 @@ void TRecordingIndex::TBuilder::SeeDate(int32_t i) {
     return "the measurement date at byte " + std::to_string(e.Position) + " holds " + std::to_string(held) +
            " of the " + std::to_string(kDateBytes) + " bytes of a date: it is left out";
   });
+}
+
+// A birth day, sex or hand (each a value the tag holds: the walk has checked
+// it), or the experimenter, wherever it lies.
+void TRecordingIndex::TBuilder::SeePerson(int32_t i, TPersonFact::TKind kind) {
+  const int32_t value = kind == TPersonFact::TKind::Experimenter ? 0 : FSource.TagInt(i).value();
+  FIndex.FSubject.Facts.push_back({kind, i, value});
 }
 
 // The channel name list of a bad-channel block (as later analysis software

@@ -56,7 +56,8 @@ TRecordingIndex::TRecordingIndex(TTagSource& source) { TBuilder(*this, source).R
 std::string TRecordingIndex::ShownName() const { return ShownPath(FFileName); }
 
 bool TRecordingIndex::IsMeasurementDate(int32_t tag) const {
-  return std::binary_search(FSubject.Dates.begin(), FSubject.Dates.end(), tag);
+  return std::binary_search(FSubject.Dates.begin(), FSubject.Dates.end(), TMeasurementDate{tag},
+                            [](const TMeasurementDate& a, const TMeasurementDate& b) { return a.Tag < b.Tag; });
 }
 
 bool TRecordingIndex::HoldsDate(int32_t tag) const {
@@ -156,8 +157,10 @@ void TRecordingIndex::TBuilder::See(int32_t i) {
     case kind::FirstName: subject.FirstName = i; break;
     case kind::MiddleName: subject.MiddleName = i; break;
     case kind::LastName: subject.LastName = i; break;
-    case kind::BirthDay: subject.BirthDay = i; break;
-    case kind::Sex: subject.Sex = i; break;
+    case kind::BirthDay: SeePerson(i, TPersonFact::TKind::BirthDay); break;
+    case kind::Sex: SeePerson(i, TPersonFact::TKind::Sex); break;
+    case kind::Hand: SeePerson(i, TPersonFact::TKind::Hand); break;
+    case kind::Experimenter: SeePerson(i, TPersonFact::TKind::Experimenter); break;
     case kind::BadChannels: FIndex.FBadChannelTags.push_back(i); break;
     case kind::MriWidth: SeeMriSize(i, FMriState.ImageWidth, FIndex.FMri.VolumeWidth); break;
     case kind::MriHeight: SeeMriSize(i, FMriState.ImageHeight, FIndex.FMri.VolumeHeight); break;

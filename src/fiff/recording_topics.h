@@ -352,15 +352,42 @@ struct TMri {
 
 // --- subject, dates, bad channels ---
 
-// The subject and the measurement: which tags hold them (the last of each
-// kind wins).
+// A date of the recording: seconds after 1970-01-01 00:00 UTC, and the
+// microseconds where its tag holds them (0 where it holds the seconds alone).
+struct TMeasurementDate {
+  int32_t Tag = kNoTag;
+  int32_t Seconds = 0;
+  int32_t Microseconds = 0;
+};
+
+// What a tag says of the person measured, or who measured: a birth day (a
+// Julian day), a sex or hand code, or the experimenter, whose text stays in
+// its tag until it is shown (a name can be long, and a file may hold many).
+struct TPersonFact {
+  enum class TKind : uint8_t { BirthDay, Sex, Hand, Experimenter };
+  TKind Kind = TKind::BirthDay;
+  int32_t Tag = kNoTag;
+  int32_t Value = 0;  // the Julian day or the code; 0 for the experimenter
+};
+
+// The subject and the measurement, decoded once: every date of the
+// recording and every fact of the person, each in file order, and the tags
+// of the names (the last of each kind wins). How each reader words them is
+// written side by side in subject_texts.h.
 struct TSubject {
-  std::vector<int32_t> Dates;  // the recording's measurement-date tags, in file order
+  std::vector<TMeasurementDate> Dates;
+  std::vector<TPersonFact> Facts;
   int32_t FirstName = kNoTag;
   int32_t MiddleName = kNoTag;
   int32_t LastName = kNoTag;
-  int32_t BirthDay = kNoTag;
-  int32_t Sex = kNoTag;
+
+  // The value of the last fact of a kind; none where the file gives none.
+  std::optional<int32_t> Last(TPersonFact::TKind kind) const {
+    for (auto f = Facts.rbegin(); f != Facts.rend(); ++f) {
+      if (f->Kind == kind) return f->Value;
+    }
+    return std::nullopt;
+  }
 };
 
 // The annotations of the recording (the first annotations block): the tags

@@ -127,9 +127,8 @@ std::string Quoted(const TLineTokens& tokens, size_t i) {
   return "'" + shown + "'";
 }
 
-std::string Grouped(int64_t n) { return FormatFloat("#,##0", static_cast<double>(n)); }
 
-std::string TooLongReason() { return "has more than " + Grouped(TMeshFile::kLongestValue) + " characters"; }
+std::string TooLongReason() { return "has more than " + GroupedText(TMeshFile::kLongestValue) + " characters"; }
 
 // Value i of a line as a single; on failure, why it is not one.
 bool ConvertValue(const TLineTokens& tokens, size_t i, float& value, std::string& problem) {
@@ -243,16 +242,16 @@ void TMeshFile::CheckOutputSize() const {
   const int64_t triangles = MatrixBytes(kTriangleCorners, FTriangleCount);
   std::string asks;
   if (nodes > limit) {
-    asks = "its node count of " + Grouped(FNodeCount) + " asks for " + Grouped(nodes) + " bytes of NodesPts";
+    asks = "its node count of " + GroupedText(FNodeCount) + " asks for " + GroupedText(nodes) + " bytes of NodesPts";
   } else if (triangles > limit) {
-    asks = "its triangle count of " + Grouped(FTriangleCount) + " asks for " + Grouped(triangles) +
+    asks = "its triangle count of " + GroupedText(FTriangleCount) + " asks for " + GroupedText(triangles) +
            " bytes of triangle";
   } else {
-    asks = "its node count of " + Grouped(FNodeCount) + " and triangle count of " + Grouped(FTriangleCount) +
-           " ask for a MAT-file of " + Grouped(MatFileSize()) + " bytes";
+    asks = "its node count of " + GroupedText(FNodeCount) + " and triangle count of " + GroupedText(FTriangleCount) +
+           " ask for a MAT-file of " + GroupedText(MatFileSize()) + " bytes";
   }
   throw TRefusedError(FileName(), "cannot convert mesh file " + ShownPath(FileName()) + ": " + asks + ", more than four times the file's " +
-                      Grouped(FFile.Size()) + " bytes and 1 MiB");
+                      GroupedText(FFile.Size()) + " bytes and 1 MiB");
 }
 
 void TMeshFile::ReadRun(int64_t start, int64_t firstLine, int32_t count,

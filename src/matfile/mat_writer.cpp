@@ -23,13 +23,6 @@ constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::tm LocalNow() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm;
-}
-
 int32_t ClassCode(TMatClass cls) {
   switch (cls) {
     case TMatClass::Cell: return mx::Cell;
@@ -91,7 +84,7 @@ bool ValuesFitSizeWord(TMatClass cls, const TMatDims& dims) {
 
 TMatWriter::TMatWriter() : TMatWriter(std::make_unique<TOutputFile>()) {}
 
-TMatWriter::TMatWriter(std::unique_ptr<TOutputSink> output) : FClock(LocalNow), FOutput(std::move(output)) {}
+TMatWriter::TMatWriter(std::unique_ptr<TOutputSink> output) : FOutput(std::move(output)) {}
 
 TMatWriter::~TMatWriter() = default;
 
@@ -100,7 +93,7 @@ void TMatWriter::Refuse(const std::string& name, const std::string& why) const {
 }
 
 void TMatWriter::WriteHeader() {
-  const std::tm tm = FClock();
+  const std::tm tm = FClock->LocalNow();
   char date[64];
   std::snprintf(date, sizeof date, "%s %s %02d %02d:%02d:%02d %04d", kWeekdays[tm.tm_wday % 7],
                 kMonths[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);

@@ -3,7 +3,6 @@
 // writes the 128-byte header, the fixed part of every element (its sizes from
 // mat_element.h) and whole text and cell variables; the values of numeric
 // arrays go through TMatArray. One output file at a time.
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "matfile/mat_element.h"
+#include "platform/clock.h"
 #include "platform/output_file.h"
 
 namespace quorvel {
@@ -60,9 +60,11 @@ class TMatWriter {
   static uint64_t TextCellsBytes(const std::string& name, const std::vector<std::string>& texts, TCellText form);
   static uint64_t TextCellsBytes(const std::string& name, size_t count, const TCellSource& cellAt, TCellText form);
 
-  // Where the local time written into the header comes from (the system's
-  // clock unless replaced).
-  void SetClock(std::function<std::tm()> clock) { FClock = std::move(clock); }
+  // Where the local time written into the header comes from: the system's
+  // clock unless replaced by one that outlives the writer. The run's
+  // identifier is taken from the same clock.
+  void SetClock(const TClock& clock) { FClock = &clock; }
+  const TClock& Clock() const { return *FClock; }
   // Written into every header after the time when not empty, so that the
   // files of one run can be told from those of another.
   void SetRunIdentifier(std::string identifier) { FRunIdentifier = std::move(identifier); }
@@ -81,7 +83,7 @@ class TMatWriter {
   void WriteZeros(uint64_t n);
   [[noreturn]] void Refuse(const std::string& name, const std::string& why) const;
 
-  std::function<std::tm()> FClock;
+  const TClock* FClock = &TClock::System();
   std::string FRunIdentifier;
   std::unique_ptr<TOutputSink> FOutput;
   // Where array values are gathered (TMatArray); its pages are touched only

@@ -1,6 +1,7 @@
 #pragma once
 // Number and date texts. Fixed formats, never the machine's locale: decimal
 // point ".", thousands separator ",", dates yyyy/mm/dd, times hh:nn:ss.
+#include <concepts>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,12 @@ namespace quorvel {
 // among the integer digits asks for thousands grouping, "." is the decimal
 // point. The value is rounded to the decimals shown, halves away from zero.
 std::string FormatFloat(const std::string& pattern, double value);
+
+// A whole number with its thousands grouped: "1,234,567".
+template <std::integral T>
+std::string GroupedText(T n) {
+  return FormatFloat("#,##0", static_cast<double>(n));
+}
 
 // Decimal text to numbers; bad text throws TConvertError naming the text.
 int32_t StrToInt(const std::string& text);

@@ -27,7 +27,6 @@ constexpr uint8_t kGzipMagic[] = {0x1f, 0x8b};
 constexpr size_t kInPiece = 256 * 1024;
 constexpr size_t kOutPiece = 1024 * 1024;
 
-std::string Grouped(int64_t n) { return FormatFloat("#,##0", static_cast<double>(n)); }
 
 // An open descriptor closed when it goes out of scope, unless released.
 class TOwnedFd {
@@ -116,7 +115,7 @@ class TDecompression {
         // after the end of the stream is not gzip data.
         if (!StartsMember(read_at)) {
           FOrigin.Warnings.Add(TDamage::GzipTrailing, ShownPath(FIn.Path()), consumed,
-                               "the " + Grouped(FIn.Size() - consumed) + " bytes after the end of the gzip data at byte " +
+                               "the " + GroupedText(FIn.Size() - consumed) + " bytes after the end of the gzip data at byte " +
                                    std::to_string(consumed) + " are not gzip data: they are not read");
           break;
         }
@@ -178,20 +177,20 @@ class TDecompression {
   }
 
   [[noreturn]] void Refuse() const {
-    const std::string start = "cannot read " + ShownPath(FIn.Path()) + ": its " + Grouped(FIn.Size()) +
+    const std::string start = "cannot read " + ShownPath(FIn.Path()) + ": its " + GroupedText(FIn.Size()) +
                               " bytes of gzip data decompress to more than ";
     if (FMostAllowed < FFree) {
-      throw TFormatError(start + Grouped(FMostAllowed) + " bytes, " + Grouped(FLimits.MaxRatio) +
+      throw TFormatError(start + GroupedText(FMostAllowed) + " bytes, " + GroupedText(FLimits.MaxRatio) +
                          " times as many: taken for a gzip bomb, it is not read");
     }
-    throw TFormatError(start + "the " + Grouped(FFree) + " bytes free in the temporary folder " + ShownPath(FFolder) +
+    throw TFormatError(start + "the " + GroupedText(FFree) + " bytes free in the temporary folder " + ShownPath(FFolder) +
                        ": set TMPDIR to a folder with more room");
   }
 
   void Damaged(int64_t at, const std::string& why) {
     FOrigin.Warnings.Add(TDamage::GzipDamaged, ShownPath(FIn.Path()), at,
                          "the gzip data fail at byte " + std::to_string(at) + " (" + why + "): the " +
-                             Grouped(FWritten) + " bytes decompressed before are read as a file that ends there");
+                             GroupedText(FWritten) + " bytes decompressed before are read as a file that ends there");
   }
 
   const TFileHandle& FIn;

@@ -9,13 +9,12 @@ namespace quorvel {
 
 namespace {
 
-std::string Grouped(int64_t n) { return FormatFloat("#,##0", static_cast<double>(n)); }
 
 // What places of a kind found count times, from byte first to byte last,
 // are, as one sentence.
 std::string ManyText(const TWarning& w) {
-  const std::string n = Grouped(w.Count);
-  const std::string span = " from byte " + Grouped(w.First) + " to byte " + Grouped(w.Last);
+  const std::string n = GroupedText(w.Count);
+  const std::string span = " from byte " + GroupedText(w.First) + " to byte " + GroupedText(w.Last);
   switch (w.Kind) {
     case TDamage::UnknownKindKept:
       return n + " tag headers" + span + " name no known kind: their data are not used";

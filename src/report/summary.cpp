@@ -12,6 +12,7 @@
 
 #include "fiff/codes.h"
 #include "fiff/records.h"
+#include "fiff/subject_texts.h"
 #include "fiff/tag_kinds.h"
 #include "platform/format.h"
 #include "report/code_names.h"
@@ -97,7 +98,7 @@ class TSummary {
     if (size + kStopLineRoom > FLeft) {
       FFull = true;
       FAddLine("(the summary stops here: the rest would say more than four times the file's " +
-               FormatFloat("#,##0", static_cast<double>(FFiff.StreamSize())) + " bytes)");
+               GroupedText(FFiff.StreamSize()) + " bytes)");
       return;
     }
     FLeft -= size;
@@ -109,50 +110,41 @@ class TSummary {
     Line(text);
   }
 
-  // The measured date gets a section of its own where it lies; the age goes
-  // into the tail where the later of the two date tags lies.
+  // Each date of the recording gets a section of its own; the name line
+  // follows them with what the file says of the person.
   void AddGeneralSection() {
-    std::string measured, birth, tail;
-    TDateTimeFields measured_at;
-    std::optional<TDateTimeFields> born;
-    bool age_done = false;
-    auto age_step = [&] {
-      if (measured.empty() || birth.empty() || age_done || !born) return;
-      tail += std::to_string(AgeInYears(measured_at, *born));
-      age_done = true;
-    };
-    for (int32_t i = 0; i < FFiff.TagCount() && !FFull; ++i) {
-      switch (FFiff.Tag(i).Kind) {
-        case kind::MeasDate:
-          if (!FIndex.IsMeasurementDate(i)) break;
-          Header("****** general information ******");
-          measured_at = SecondsMoment(FFiff.TagInt(i).value());
-          measured = DateTimeText(measured_at);
-          Line("measured date = " + measured);
-          age_step();
-          break;
-        case kind::Experimenter: tail += " by " + FFiff.TagText(i); break;
-        case kind::BirthDay:
-          if (!FFiff.TagHolds(i, 4)) break;
-          tail += " ";
-          born = JulianMoment(FFiff.TagInt(i).value());
-          birth = born ? DateTimeText(*born) : std::string();
-          age_step();
-          break;
-        case kind::Sex:
-          if (const auto sex = FFiff.TagInt(i)) tail += *sex == subject::Male ? "M" : "F";
-          break;
-        case kind::Hand:
-          if (const auto hand = FFiff.TagInt(i)) tail += *hand == subject::RightHanded ? "(R)" : "(L)";
-          break;
-        default: break;
-      }
-    }
     const TSubject& s = FIndex.Subject();
+    for (const TMeasurementDate& date : s.Dates) {
+      if (FFull) return;
+      Header("****** general information ******");
+      Line("measured date = " + DateText(date));
+    }
     const std::string first = Text(s.FirstName);
     if (first.empty()) return;
     const std::string middle = Text(s.MiddleName);
-    Line(first + " " + (middle.empty() ? "" : middle + " ") + Text(s.LastName) + tail);
+    Line(first + " " + (middle.empty() ? "" : middle + " ") + Text(s.LastName) + PersonText(s));
+  }
+
+  // Experimenters, a blank for each birth day, sex and hand in file order,
+  // and the age where it is reckoned.
+  std::string PersonText(const TSubject& s) {
+    const std::optional<TPlacedAge> age = SummaryAge(s);
+    bool age_placed = !age;
+    std::string text;
+    for (const TPersonFact& fact : s.Facts) {
+      if (!age_placed && fact.Tag > age->AfterTag) {
+        text += std::to_string(age->Years);
+        age_placed = true;
+      }
+      switch (fact.Kind) {
+        case TPersonFact::TKind::Experimenter: text += " by " + FFiff.TagText(fact.Tag); break;
+        case TPersonFact::TKind::BirthDay: text += " "; break;  // the day itself shows only as the age
+        case TPersonFact::TKind::Sex: text += SummarySexText(fact.Value); break;
+        case TPersonFact::TKind::Hand: text += SummaryHandText(fact.Value); break;
+      }
+    }
+    if (!age_placed) text += std::to_string(age->Years);
+    return text;
   }
 
   std::string Text(int32_t tag) { return tag == kNoTag ? std::string() : FFiff.TagText(tag); }

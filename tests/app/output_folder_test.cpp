@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "app/core/commands.h"
 #include "fiff/tag_kinds.h"
+#include "platform/clock.h"
 #include "platform/output_file.h"
 #include "support/fiff_builder.h"
 #include "support/mat_reader.h"
 #include "support/run_cli.h"
+#include "support/scripted_window.h"
 #include "support/temp_dir.h"
 #include "support/window_fixtures.h"
 
@@ -204,6 +208,28 @@ TEST(OutputFolderTest, EveryMatFileOfOneRunCarriesTheSameRunIdentifierAndAnother
   const std::regex form("\\d{8}T\\d{6}-" + std::to_string(getpid()) + "-[0-9a-f]{8}");
   for (const std::string& run : runs) EXPECT_TRUE(std::regex_match(run, form)) << run;
   EXPECT_NE(runs[0], runs[1]);
+}
+
+// The writer's clock dates the header and names the run: a clock handed in
+// decides both.
+TEST(OutputFolderTest, TheWritersClockDatesTheHeaderAndTheRun) {
+  const TFolders dir;
+  test::WriteSmallRecording(dir.In("run1.fif"));
+  const TFixedClock clock(1704447015);  // 2024-01-05 09:30:15 UTC
+  test::TScriptedWindow window;
+  TWindowOutput output(window);
+  TMatWriter writer;
+  writer.SetClock(clock);
+  ASSERT_TRUE(TFileCommands(output, writer).Convert(dir.In("run1.fif")).Done);
+  const std::time_t moment = clock.Now();
+  std::tm local{};
+  localtime_r(&moment, &local);
+  char date[64];
+  std::strftime(date, sizeof date, "%a %b %d %H:%M:%S %Y", &local);
+  const std::string header = FileText(dir.In("run1.mat")).substr(0, 116);
+  EXPECT_TRUE(header.starts_with(std::string("MATLAB 5.0 MAT-file, Platform: PCWIN, Created on: ") + date)) << header;
+  EXPECT_TRUE(RunIdentifierOf(dir.In("run1.mat")).starts_with("20240105T093015-" + std::to_string(getpid()) + "-"))
+      << header;
 }
 
 }  // namespace

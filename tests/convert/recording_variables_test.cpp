@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <matio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "fiff/tag_kinds.h"
 #include "platform/error.h"
 #include "raw_fixture.h"
+#include "support/loaded_fiff.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -240,6 +242,34 @@ TEST(MeasurementTest, DateInUtcAndTheIdentifierTheMeasurementGoesBy) {
     EXPECT_EQ(Find(vars, "MeasId__")->Text, c.Id) << c.Name;
     EXPECT_EQ(Find(vars, "SourceFile")->Text, "run.fif") << c.Name;
   }
+}
+
+// The subject is decoded once, and each reader words that one record by its
+// own rule: a sex code neither male nor female, a birth day, two dates.
+TEST(MeasurementTest, EachReaderWordsTheOneSubjectRecord) {
+  constexpr int32_t kMeasured20050614 = 1118707200;  // 00:00 UTC, shown 09:00
+  TFiffBuilder b = Recording(0, {2});
+  b.Text(kind::FirstName, "John").Text(kind::LastName, "Doe").Int(kind::Sex, 9).Int(kind::BirthDay, 2440753);
+  b.Ints(kind::MeasDate, {kMeasured20050614, 250000}).MeasDate(kMeasured20050614 + 86400);
+  const std::vector<TMatVar> vars = ConvertParts(b).at(0);
+  // "?" for the code, the age at the last date.
+  EXPECT_EQ(Find(vars, "Examinee")->Text, "John Doe(35Y?)");
+  TTexts exam_dates;
+  for (const TMatVar& v : vars) {
+    if (v.Name == "ExamDate") exam_dates.push_back(v.Text);
+  }
+  EXPECT_EQ(exam_dates, (TTexts{"2005/06/14 09:00:00", "2005/06/15 09:00:00"}));
+  // The first date, with its microseconds.
+  EXPECT_EQ(Find(vars, "MeasDateUTC")->Text, "2005-06-14T00:00:00.250000Z");
+  // "F" for every code but male; the age where the first date makes it known.
+  TTempDir dir;
+  const std::vector<std::string> summary = SummaryLines(*LoadBuilt(b, dir));
+  const TTexts general(std::find(summary.begin(), summary.end(), "****** general information ******"), summary.end());
+  ASSERT_GE(general.size(), 5u);
+  EXPECT_EQ(TTexts(general.begin(), general.begin() + 5),
+            (TTexts{"****** general information ******", "measured date = 2005/06/14 09:00:00", "",
+                    "****** general information ******", "measured date = 2005/06/15 09:00:00"}));
+  EXPECT_NE(std::find(summary.begin(), summary.end(), "John DoeF 34"), summary.end());
 }
 
 TEST(MeasurementTest, WithoutTheSubjectNoNameOrDate) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fiff/tag_kinds.h"
@@ -44,6 +45,12 @@ TFiffBuilder& End(TFiffBuilder& b, int32_t kind) { return b.Int(kind::BlockEnd, 
 // A channel record of scan number scan, an MEG channel with factor 1.
 TFiffBuilder& Channel(TFiffBuilder& b, int32_t scan) {
   return b.ChannelInfo(scan, 1, 1.0f, 1.0f, 3012, "MEG " + std::to_string(scan));
+}
+
+TInts DateTags(const TRecordingIndex& x) {
+  TInts tags;
+  for (const TMeasurementDate& d : x.Subject().Dates) tags.push_back(d.Tag);
+  return tags;
 }
 
 std::vector<int32_t> RecordScans(const TRecordingIndex& x, const TInts& records) {
@@ -155,11 +162,37 @@ INSTANTIATE_TEST_SUITE_P(
                      b.RawTag(kind::MeasDate, 3, 2, 0, {0, 1}).Int(kind::NChan, 1);
                    },
                    [](const TRecordingIndex& x) {
-                     EXPECT_EQ(x.Subject().Dates, (TInts{2}));
+                     EXPECT_EQ(DateTags(x), (TInts{2}));
                      EXPECT_TRUE(x.HoldsDate(4));
                      EXPECT_FALSE(x.IsMeasurementDate(4));
                      ASSERT_EQ(x.Warnings().All().size(), 1u);
                      EXPECT_EQ(x.Warnings().All()[0].Kind, TDamage::ShortDate);
+                   }},
+        TIndexCase{"the subject decoded once: dates in file order with their microseconds, every fact of the person",
+                   [](TFiffBuilder& b) {
+                     b.Text(kind::Experimenter, "Kim").Ints(kind::MeasDate, {100, 250}).Int(kind::Sex, 9);
+                     End(Block(b, block::Subject).Int(kind::BirthDay, 2440753).Int(kind::Hand, 2), block::Subject);
+                     b.Int(kind::MeasDate, 200).Int(kind::Sex, 1);
+                     b.RawTag(kind::Hand, 3, 2, 0, {0, 1});  // cut short: no hand
+                   },
+                   [](const TRecordingIndex& x) {
+                     const TSubject& s = x.Subject();
+                     ASSERT_EQ(s.Dates.size(), 2u);
+                     EXPECT_EQ(std::make_tuple(s.Dates[0].Tag, s.Dates[0].Seconds, s.Dates[0].Microseconds),
+                               std::make_tuple(2, 100, 250));
+                     EXPECT_EQ(std::make_tuple(s.Dates[1].Tag, s.Dates[1].Seconds, s.Dates[1].Microseconds),
+                               std::make_tuple(8, 200, 0));
+                     using K = TPersonFact::TKind;
+                     std::vector<std::tuple<K, int32_t, int32_t>> facts;
+                     for (const TPersonFact& f : s.Facts) facts.emplace_back(f.Kind, f.Tag, f.Value);
+                     EXPECT_EQ(facts, (std::vector<std::tuple<K, int32_t, int32_t>>{
+                                          {K::Experimenter, 1, 0}, {K::Sex, 3, 9}, {K::BirthDay, 5, 2440753},
+                                          {K::Hand, 6, 2}, {K::Sex, 9, 1}}));
+                     EXPECT_EQ(s.Last(K::Sex), 1);
+                     EXPECT_EQ(s.Last(K::Hand), 2);
+                     EXPECT_EQ(s.Last(K::BirthDay), 2440753);
+                     EXPECT_TRUE(x.IsMeasurementDate(8));
+                     EXPECT_FALSE(x.IsMeasurementDate(9));
                    }},
         TIndexCase{"bad channel names take their places among the channels taken",
                    [](TFiffBuilder& b) {

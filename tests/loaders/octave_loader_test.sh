@@ -2,8 +2,9 @@
 # The MATLAB/Octave loader over every loader case, run by octave-cli: the
 # cases are written by write_cases.py (synthetic recordings, and real
 # conversions by QUORVEL of files by FIFFGEN checked against MNE-Python),
-# then run_loader_cases.m loads each; then the README's example runs as
-# printed on the recording it names. It fails, never skips, without
+# then run_loader_cases.m loads each, and each refusal's words are compared
+# with the Python loader's; then the README's example runs as printed on the
+# recording it names. It fails, never skips, without
 # octave-cli, scipy or MNE-Python.
 #
 #   octave_loader_test.sh QUORVEL FIFFGEN SOURCE_DIR     ("-" "-": synthetic cases only)
@@ -27,6 +28,8 @@ fi
 /usr/bin/python3 "$here/write_cases.py" "$work" "${programs[@]}"
 octave-cli --norc --quiet --no-window-system \
   --eval "warning('off', 'Octave:shadowed-function'); addpath('$source_dir/matlab'); addpath('$here'); run_loader_cases('$work')"
+# Every refusal in the same words as the Python loader's.
+/usr/bin/python3 "$here/same_refusals.py" "$work" "$source_dir"
 if [ "$1" = - ]; then
   exit 0
 fi

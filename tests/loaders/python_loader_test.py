@@ -6,7 +6,10 @@ never skips, without numpy, scipy or MNE-Python.
     /usr/bin/python3 python_loader_test.py QUORVEL FIFFGEN SOURCE_DIR VERSION
 """
 import glob
+import json
 import os
+import random
+import re
 import shutil
 import subprocess
 import sys
@@ -82,7 +85,6 @@ class LoaderCases(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = tempfile.TemporaryDirectory()
         cls.addClassCleanup(cls.dir.cleanup)
-        sys.path.insert(0, os.path.join(SOURCE_DIR, "python"))
         from write_cases import write_cases
         write_cases(cls.dir.name, QUORVEL, FIFFGEN)
         cls.case_files = sorted(glob.glob(os.path.join(cls.dir.name, "cases", "*.mat")))
@@ -140,6 +142,88 @@ class LoaderCases(unittest.TestCase):
                                            err_msg=message)
 
 
+class DamagedFiles(unittest.TestCase):
+    """Damaged MAT-files as a load meets them: beside a recording, named
+    like one of its parts, they are passed over; named themselves, they
+    load or are refused with the loader's own error, never another."""
+
+    @staticmethod
+    def damage(data, rng, trial):
+        damaged = bytearray(data)
+        if trial % 3 == 0:      # cut anywhere
+            return damaged[:rng.randrange(len(damaged))]
+        if trial % 3 == 1:      # a few bytes anywhere
+            for _ in range(rng.randrange(1, 6)):
+                damaged[rng.randrange(len(damaged))] = rng.randrange(256)
+            return damaged
+        at = rng.randrange(128, len(damaged) - 8) // 8 * 8    # a word where tags lie
+        damaged[at:at + 4] = rng.randrange(2 ** 32).to_bytes(4, "little")
+        return damaged
+
+    def test_damaged_files_beside_a_recording_and_named(self):
+        import quorvel
+        from synthetic_recordings import write_synthetic_fixtures
+        with tempfile.TemporaryDirectory() as scratch:
+            write_synthetic_fixtures(scratch)
+            folder = os.path.join(scratch, "fixtures", "parts")
+            whole = quorvel.load(os.path.join(folder, "run1.fif")).data
+            # Another FIFF file's conversion: what its Manifest says never concerns run1.fif.
+            with open(os.path.join(scratch, "fixtures", "names.v2", "rec.mat"), "rb") as f:
+                other = f.read()
+            damaged = os.path.join(folder, "run1_09.mat")
+            rng = random.Random(7)
+            for trial in range(150):
+                with open(damaged, "wb") as f:
+                    f.write(self.damage(other, rng, trial))
+                with self.subTest(trial=trial):
+                    for name in ("run1.fif", "run1_01.mat"):
+                        np.testing.assert_array_equal(quorvel.load(os.path.join(folder, name)).data, whole)
+                    try:
+                        quorvel.load(damaged)
+                    except quorvel.TLoadError:
+                        pass
+
+
+class RuleTable(unittest.TestCase):
+    """The rules both loaders follow, and the converter's list of variables,
+    are one file each, copied into both packages."""
+
+    def table(self, package, name):
+        folder = {"python": ("python", "quorvel"), "matlab": ("matlab", "+quorvel", "+internal")}[package]
+        with open(os.path.join(SOURCE_DIR, *folder, name), "rb") as f:
+            return f.read()
+
+    def test_both_loaders_carry_the_same_tables(self):
+        for name in ("rules.json", "variables.json"):
+            with self.subTest(table=name):
+                self.assertEqual(self.table("python", name), self.table("matlab", name))
+
+    def test_the_variables_read_are_the_converters(self):
+        rules = json.loads(self.table("python", "rules.json"))
+        written = {v["name"]: v for v in json.loads(self.table("python", "variables.json"))["variables"]}
+        read = rules["read"]
+        for name in [rules["manifest"]["variable"], read["samples"]] + read["placement"] + read["measurement"] + \
+                read["annotations"] + read["events"]:
+            self.assertIn(name, written)
+        # Read from one part of each file: every part must hold the same.
+        for name in read["measurement"] + read["annotations"] + read["events"]:
+            self.assertEqual(written[name]["part"], "repeated", name)
+        self.assertEqual(written[rules["manifest"]["variable"]]["part"], "own")
+
+    def test_each_refusal_is_made_by_both_loaders(self):
+        rules = json.loads(self.table("python", "rules.json"))
+        keys = set(rules["refusals"]) | set(rules["pieces"])
+        # The keys each loader names in its code, as quoted words.
+        sources = {"python": ("python/quorvel/*.py", r'"(\w+)"'), "matlab": ("matlab/+quorvel/**/*.m", r"'(\w+)'")}
+        for language, (pattern, quoted) in sources.items():
+            named = set()
+            for path in glob.glob(os.path.join(SOURCE_DIR, pattern), recursive=True):
+                with open(path, encoding="utf-8") as f:
+                    named.update(re.findall(quoted, f.read()))
+            with self.subTest(language=language):
+                self.assertEqual(keys - named, set())
+
+
 class Installation(unittest.TestCase):
     """The package as a user installs it: pip into a virtual environment
     that sees Debian's numpy and scipy, from a copy of the python folder."""
@@ -178,4 +262,5 @@ if __name__ == "__main__":
     # "-" for both leaves out the real conversions (a quick run while developing).
     FIFFGEN, QUORVEL = [None if p == "-" else os.path.abspath(p) for p in (sys.argv.pop(2), sys.argv.pop(1))]
     sys.path.insert(0, HERE)
+    sys.path.insert(0, os.path.join(SOURCE_DIR, "python"))
     unittest.main()

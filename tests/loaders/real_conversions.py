@@ -5,7 +5,10 @@ the converter writes them against MNE's data in the MAT-files' units, the
 sample numbers and times, the skipped samples, the annotations and events,
 and the chosen channels and seconds. Every variable the loaders read is the
 converter's own, so these cases check the converter and the loaders together."""
+import gzip
 import os
+import shutil
+import struct
 import subprocess
 
 import mne
@@ -13,7 +16,7 @@ import numpy as np
 import scipy.io
 
 from loader_cases import TCase
-from mat_fixtures import cell
+from mat_fixtures import add_manifests, cell
 
 F = mne.io.constants.FIFF
 MEASURING_KINDS = (F.FIFFV_MEG_CH, F.FIFFV_REF_MEG_CH, F.FIFFV_EEG_CH)
@@ -103,6 +106,22 @@ def convert_each(quorvel, fifs, *options):
     """Each FIFF file converted by its own process, as a batch would."""
     for fif in fifs:
         run(quorvel, "convert", *options, fif)
+    add_manifests(os.path.dirname(fifs[0]))
+
+
+# A file this large is converted from disk, its outputs always numbered.
+FROM_DISK_BYTES = 300000000
+FIFF_NOP = 108
+
+
+def stretched(source, target):
+    """A copy of SOURCE grown to the size read from disk by a no-operation
+    tag over the rest of it, a hole in the file, so it takes no space."""
+    shutil.copyfile(source, target)
+    size = os.path.getsize(target)
+    with open(target, "ab") as f:
+        f.write(struct.pack(">iiii", FIFF_NOP, 0, FROM_DISK_BYTES - size - 16, 0))
+    os.truncate(target, FROM_DISK_BYTES)
 
 
 def fiffgen_parts_with_skip(folder, quorvel, fiffgen):
@@ -128,6 +147,27 @@ def mne_split_set(folder, quorvel, fiffgen):
     return fif
 
 
+def names_of_every_kind(folder, quorvel, fiffgen):
+    """One recording under names of every kind, in a folder with a dot in
+    its name: run1.fiff (run1.mat), recording without extension
+    (recording.mat), gz_raw.fif.gz compressed (gz_raw.mat); and from disk,
+    in a folder of its own, run1.fiff (run1._01.mat, its last four
+    characters cut) and recording (recor_01.mat)."""
+    source = os.path.join(folder, "source.fif")
+    run(fiffgen, "--seconds", "6", "--eeg", "2", "--skip", "1", "--annotations", "--events", source)
+    for name in ("run1.fiff", "recording"):
+        shutil.copyfile(source, os.path.join(folder, name))
+    with open(source, "rb") as plain, gzip.open(os.path.join(folder, "gz_raw.fif.gz"), "wb") as packed:
+        shutil.copyfileobj(plain, packed)
+    convert_each(quorvel, [os.path.join(folder, n) for n in ("run1.fiff", "recording", "gz_raw.fif.gz")])
+    disk = os.path.join(os.path.dirname(folder), "real_disk.v2")
+    os.makedirs(disk)
+    for name in ("run1.fiff", "recording"):
+        stretched(source, os.path.join(disk, name))
+    convert_each(quorvel, [os.path.join(disk, n) for n in ("run1.fiff", "recording")], "--from-disk")
+    return source
+
+
 def readme_recording(folder, quorvel, fiffgen):
     """The run1.fif the README's examples load."""
     fif = os.path.join(folder, "run1.fif")
@@ -137,7 +177,9 @@ def readme_recording(folder, quorvel, fiffgen):
 
 
 REAL_FIXTURES = {"fiffgen_parts_skip": fiffgen_parts_with_skip, "mne_split": mne_split_set,
-                 "readme": readme_recording}
+                 "readme": readme_recording, "real_names.v2": names_of_every_kind}
+# Fixtures whose folder another fixture writes, with the same recording.
+SAME_RECORDING = {"real_disk.v2": "real_names.v2"}
 
 REAL_CASES = [
     TCase("fiffgen recording in numbered parts with a skip, against MNE", "fiffgen_parts_skip", "rec_raw_02.mat"),
@@ -147,6 +189,13 @@ REAL_CASES = [
     TCase("fiffgen recording in one MAT-file, against MNE", "readme", "run1.mat"),
     TCase("MNE-Python's split set: seconds in the second file alone, against MNE", "mne_split", "mne_split_raw.mat",
           samples=(2200, 2900), channels=["MEG 2621", "EEG 001"]),
+    TCase("converted run1.fiff in a dotted folder, by its FIFF name, against MNE", "real_names.v2", "run1.fiff"),
+    TCase("converted recording without extension, by its FIFF name, against MNE", "real_names.v2", "recording"),
+    TCase("converted gz_raw.fif.gz, by its FIFF name, against MNE", "real_names.v2", "gz_raw.fif.gz"),
+    TCase("converted gz_raw.fif.gz, by its MAT-file, against MNE", "real_names.v2", "gz_raw.mat"),
+    TCase("run1.fiff converted from disk, by its FIFF name, against MNE", "real_disk.v2", "run1.fiff"),
+    TCase("run1.fiff converted from disk, by its part run1._01.mat, against MNE", "real_disk.v2", "run1._01.mat"),
+    TCase("recording converted from disk, by its FIFF name, against MNE", "real_disk.v2", "recording"),
 ]
 
 
@@ -157,9 +206,12 @@ def write_real_fixtures(directory, quorvel, fiffgen):
         folder = os.path.join(directory, "fixtures", name)
         os.makedirs(folder)
         fif = write(folder, quorvel, fiffgen)
-        model = TMneRecording(fif)
+        models[name] = TMneRecording(fif)
+    for name, same in SAME_RECORDING.items():
+        models[name] = models[same]
+    for name in models:
+        folder = os.path.join(directory, "fixtures", name)
         for f in os.listdir(folder):
             if not f.endswith(".mat"):
                 os.remove(os.path.join(folder, f))
-        models[name] = model
     return models

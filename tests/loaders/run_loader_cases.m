@@ -3,13 +3,21 @@ function run_loader_cases(directory)
 % into DIRECTORY: each must give the expected fields (and, with the
 % fieldtrip flag, FieldTrip's structure and events) or be refused with an
 % error of identifier quorvel:load whose message holds the expected words.
-% Ends in an error naming the failed cases when any failed.
+% Each refusal's message is written into DIRECTORY/refusals/CASE.txt, for
+% the Python loader's to be compared with. Ends in an error naming the
+% failed cases when any failed.
   listing = dir(fullfile(directory, 'cases', '*.mat'));
+  mkdir(fullfile(directory, 'refusals'));
   failed = {};
   for entry = listing'
     c = load(fullfile(directory, 'cases', entry.name));
     try
-      runCase(directory, c);
+      message = runCase(directory, c);
+      if ~isempty(message)
+        fid = fopen(fullfile(directory, 'refusals', [entry.name(1:end - 4) '.txt']), 'w');
+        fwrite(fid, message);
+        fclose(fid);
+      end
       fprintf('ok      %s\n', c.title);
     catch failure
       failed{end + 1} = c.title; %#ok<AGROW>
@@ -22,7 +30,7 @@ function run_loader_cases(directory)
   end
 end
 
-function runCase(directory, c)
+function message = runCase(directory, c)
   target = fullfile(directory, 'fixtures', c.folder, c.file);
   arguments = {};
   if isfield(c, 'channels')
@@ -37,8 +45,9 @@ function runCase(directory, c)
   if c.fieldtrip
     arguments{end + 1} = 'fieldtrip';
   end
+  message = '';
   if isfield(c, 'refusal')
-    checkRefusal(target, arguments, c.refusal);
+    message = checkRefusal(target, arguments, c.refusal);
   elseif c.fieldtrip
     [data, event] = quorvel.load(target, arguments{:});
     checkFieldTrip(data, event, expectedOf(c));
@@ -56,10 +65,11 @@ function expected = expectedOf(c)
   end
 end
 
-function checkRefusal(target, arguments, words)
+function message = checkRefusal(target, arguments, words)
   try
     quorvel.load(target, arguments{:});
   catch failure
+    message = failure.message;
     assertTrue(strcmp(failure.identifier, 'quorvel:load'), 'refused with identifier %s: %s', ...
                failure.identifier, failure.message);
     for word = words(:)'

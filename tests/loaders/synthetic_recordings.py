@@ -3,11 +3,13 @@ table of loader cases on them: one file, numbered parts with skips inside
 and between them, a hundred parts and more, split sets converted in
 separate runs, and the sets that must be refused."""
 import os
+import shutil
 
 import numpy as np
+import scipy.io
 
 from loader_cases import TCase
-from mat_fixtures import cell, placement, spoil_raw_data, write_mat
+from mat_fixtures import HEADER_TEXT_BYTES, cell, manifest_text, placement, spoil_raw_data, stretches_of, write_mat
 
 # label, MNE type word, unit of raw_data x CalXRnge, coil type, and what
 # FieldTrip calls it: its type word, its SI unit, and the MAT unit per SI unit.
@@ -30,21 +32,30 @@ RUN_B = "20041005T000911-4712-0b5d2e61"
 
 class TFiffFile:
     """One FIFF file of a recording and how it was converted: COLUMNS per
-    numbered part (None: one MAT-file), in the conversion run RUN."""
+    numbered part (a number: one MAT-file), in the conversion run RUN, its
+    outputs named as the converter names them (FROM_DISK: always numbered,
+    after the name without its last four characters)."""
 
-    def __init__(self, name, columns, run=RUN_A, parts=None, meas_id=None):
+    def __init__(self, name, columns, run=RUN_A, parts=None, meas_id=None, from_disk=False):
         self.name, self.columns, self.run = name, columns, run
         self.part_runs = parts or {}    # part number -> another run
         self.meas_id = meas_id
+        self.from_disk = from_disk
 
-    def stem(self):
-        base = self.name[:-3] if self.name.endswith(".gz") else self.name
-        return os.path.splitext(base)[0]
+    def source(self):
+        """The name SourceFile gives: a compressed file's without ".gz"."""
+        return self.name[:-3] if self.name.endswith(".gz") else self.name
+
+    def base(self):
+        if self.from_disk:
+            return self.name[:max(len(self.name) - 4, 0)]
+        dot = self.source().rfind(".")
+        return self.source() if dot < 0 else self.source()[:dot]
 
     def mat_names(self):
         if not isinstance(self.columns, list):
-            return [self.stem() + ".mat"]
-        return [f"{self.stem()}_{n:02d}.mat" for n in range(1, len(self.columns) + 1)]
+            return [self.base() + ".mat"]
+        return [f"{self.base()}_{n:02d}.mat" for n in range(1, len(self.columns) + 1)]
 
     def column_counts(self):
         return self.columns if isinstance(self.columns, list) else [self.columns]
@@ -82,12 +93,17 @@ class TSyntheticRecording:
 
     # --- the files ---
 
-    def write(self, folder, files, boundary_gap_rows=False, overlap=None, spoil=()):
+    def write(self, folder, files, boundary_gap_rows=False, overlap=None, spoil=(), previous=False,
+              continues_in="", edit=None):
         """The conversions of FILES into FOLDER. boundary_gap_rows also lists
         a skip that falls between two parts as a DataGaps row after the last
         column of the earlier part; overlap (part name, samples) starts that
         part earlier than it is; spoil names parts whose raw_data must not be
-        read."""
+        read; previous has each file's Manifest name the previous file's
+        outputs too, as for a file that names the one before it;
+        continues_in is the base the last file's Manifest says the recording
+        goes on in; edit(name, fields) gives the Manifest of each part from
+        the fields it would have: fields, a text, or None for none."""
         os.makedirs(folder, exist_ok=True)
         start = 0
         for index, fiff in enumerate(files):
@@ -96,17 +112,26 @@ class TSyntheticRecording:
             samples = self.samples[taken]
             places = placement(samples, counts)
             column = start
-            following = files[index + 1].name if index + 1 < len(files) else None
+            following = files[index + 1] if index + 1 < len(files) else None
+            before = files[index - 1].base() if previous and index else ""
             for number, (name, count, (first, gaps)) in enumerate(zip(fiff.mat_names(), counts, places), 1):
                 if boundary_gap_rows and column + count < len(self.samples):
                     missing = self.samples[column + count] - self.samples[column + count - 1] - 1
                     if missing:
                         gaps = np.vstack([gaps, [count, missing]])
-                if overlap and overlap[0] == name:
-                    first -= overlap[1]
+                shift = overlap[1] if overlap and overlap[0] == name else 0
+                run = fiff.part_runs.get(number, fiff.run)
+                variables = self.variables(fiff, slice(column, column + count), first - shift, gaps,
+                                           following and following.name, samples)
+                manifest = manifest_text(
+                    run=run, source=fiff.source(), base=fiff.base(), files=fiff.mat_names(), part=number,
+                    stretches=stretches_of(self.samples[column:column + count] - shift),
+                    next=following.base() if following else continues_in, previous=before, edit=edit and
+                    (lambda fields, name=name: edit(name, fields)))
+                if manifest is not None:
+                    variables["Manifest"] = manifest
                 path = os.path.join(folder, name)
-                write_mat(path, self.variables(fiff, slice(column, column + count), first, gaps, following,
-                                               samples), fiff.part_runs.get(number, fiff.run))
+                write_mat(path, variables, run)
                 if name in spoil:
                     spoil_raw_data(path)
                 column += count
@@ -253,6 +278,9 @@ def build_fixtures():
     split = TSyntheticRecording(90, first_sample=4000, skips={62: 11}, sample_class="int16", seed=3)
     split_files = [TFiffFile("run_raw.fif", [20, 20, 20], RUN_A),
                    TFiffFile("run_raw-1.fif", [15, 15], RUN_B)]
+    decoy = (TFiffFile("decoy.fif", 90, RUN_B), {"continues_in": "run_raw-1"})
+    names = TSyntheticRecording(40, first_sample=1000, sample_class="int16", seed=6)
+    single = [TFiffFile("run1.fif", 40)]
     return {
         "single": (TSyntheticRecording(40, sample_class="single", seed=4),
                    [TFiffFile("run1.fif.gz", 40)], {}),
@@ -271,6 +299,32 @@ def build_fixtures():
         "next_missing": (split, split_files, {"remove": ("run_raw-1_01.mat", "run_raw-1_02.mat")}),
         "overlap": (gap_inside_and_between, parts, {"overlap": ("run1_03.mat", 10)}),
         "single_and_parts": (gap_inside_and_between, parts, {"also": [TFiffFile("run1.fif", 60, RUN_B)]}),
+        # The outputs of several FIFF files in a folder with a dot in its name,
+        # named as the converter names them: run2.fiff from disk is cut by
+        # four characters (run2._01.mat) beside run2.fif's run2.mat, and
+        # recording, without extension, from disk gives recor_01.mat.
+        "names.v2": (names, [TFiffFile("run1.fiff", [20, 20])], {"also": [
+            TFiffFile("run2.fiff", [25, 15], RUN_B, from_disk=True), TFiffFile("run2.fif", 40),
+            TFiffFile("recording", [10, 30], from_disk=True), TFiffFile("rec", 40),
+            TFiffFile("long_raw.fif.gz", 40, RUN_B)]}),
+        "split_from_disk": (split, [TFiffFile("run_raw.fiff", [20, 20, 20], from_disk=True),
+                                    TFiffFile("run_raw-1.fiff", [15, 15], RUN_B, from_disk=True)], {}),
+        "strangers": (gap_inside_and_between, parts, {"strangers": True}),
+        "renamed": (gap_inside_and_between, parts, {"copies": {"second part.mat": "run1_02.mat"}}),
+        # Files of a split set that name the one before them, beside a
+        # conversion of another file that says it goes on in the second.
+        "previous_decoy": (split, split_files, {"previous": True, "also": [decoy]}),
+        "decoy": (split, split_files, {"also": [decoy]}),
+        "previous_missing": (split, split_files, {"previous": True, "remove": (
+            "run_raw_01.mat", "run_raw_02.mat", "run_raw_03.mat")}),
+        "parts_disagree": (gap_inside_and_between, parts, {"edit": lambda name, fields: dict(
+            fields, part=3) if name == "run1_02.mat" else fields}),
+        "no_manifest": (names, single, {"edit": lambda name, fields: None}),
+        "manifest_format_2": (names, single, {"edit": lambda name, fields: dict(fields, format=2)}),
+        "manifest_not_json": (names, single, {"edit": lambda name, fields: "{format: 1}"}),
+        "manifest_without_stretches": (names, single, {"edit": lambda name, fields: {
+            k: v for k, v in fields.items() if k != "stretches"}}),
+        "short_stretches": (names, single, {"edit": lambda name, fields: dict(fields, stretches=[[1, 39, 1000]])}),
     }
 
 
@@ -301,12 +355,41 @@ CASES = [
     TCase("split set of two measurements", "two_measurements", "run_raw_01.mat",
           refusal=["different measurements", "run_raw_01.mat", "run_raw-1_01.mat"]),
     TCase("split set whose next file is not converted", "next_missing", "run_raw_02.mat",
-          refusal=["run_raw-1.fif", "continues"]),
+          refusal=["continues in the conversion named run_raw-1,", "run_raw-1.mat, run_raw-1_01.mat"]),
     TCase("parts that overlap", "overlap", "run1_01.mat", refusal=["run1_03.mat", "run1_02.mat"]),
     TCase("single file beside numbered parts, by the FIFF name", "single_and_parts", "run1.fif",
           refusal=["run1.mat", "run1_01.mat"]),
     TCase("single file beside numbered parts, by its own name", "single_and_parts", "run1.mat"),
     TCase("numbered parts beside a single file, by a part's name", "single_and_parts", "run1_02.mat"),
+    TCase("a .fiff file's numbered parts, by its name", "names.v2", "run1.fiff"),
+    TCase("a .fiff file's parts from disk, by its name, beside the like-named run2.mat", "names.v2", "run2.fiff"),
+    TCase("a .fiff file's parts from disk, by a part", "names.v2", "run2._02.mat"),
+    TCase("a .fif file's single beside the like-named parts from disk, by its name", "names.v2", "run2.fif"),
+    TCase("a file without extension, its parts from disk cut into its name", "names.v2", "recording"),
+    TCase("a file without extension, its single", "names.v2", "rec"),
+    TCase("a compressed file's single, by the name without .gz", "names.v2", "long_raw.fif"),
+    TCase("split set converted from disk, from its last part", "split_from_disk", "run_raw-1._02.mat"),
+    TCase("parts among files that are not converted recordings, by the FIFF name", "strangers", "run1.fif"),
+    TCase("parts among files that are not converted recordings, by a part", "strangers", "run1_03.mat"),
+    TCase("a renamed part brings the parts its Manifest names", "renamed", "second part.mat"),
+    TCase("split set whose files name the one before, beside another claiming to come before",
+          "previous_decoy", "run_raw-1_02.mat"),
+    TCase("conversions of two FIFF files say they come before the same file", "decoy", "run_raw-1_01.mat",
+          refusal=["conversions of different FIFF files say the recording continues in run_raw-1.fif",
+                   "decoy.mat", "run_raw_01.mat, run_raw_02.mat, run_raw_03.mat"]),
+    TCase("split set whose earlier file is not converted", "previous_missing", "run_raw-1_01.mat",
+          refusal=["begins in the conversion named run_raw,", "run_raw.mat, run_raw_01.mat"]),
+    TCase("parts whose Manifests disagree", "parts_disagree", "run1_01.mat",
+          refusal=["disagree on the parts of run1"]),
+    TCase("a MAT-file of an older conversion, without a Manifest", "no_manifest", "run1.mat",
+          refusal=["run1.mat: holds no Manifest; convert its FIFF file again"]),
+    TCase("a Manifest of a later format", "manifest_format_2", "run1.mat",
+          refusal=["run1.mat: its Manifest is of format 2"]),
+    TCase("a Manifest that is not JSON", "manifest_not_json", "run1.mat", refusal=["not a JSON object"]),
+    TCase("a Manifest without stretches", "manifest_without_stretches", "run1.mat",
+          refusal=['"stretches" is missing or not a list']),
+    TCase("stretches that do not cover raw_data", "short_stretches", "run1.mat",
+          refusal=["stretches do not cover the 40 columns of raw_data"]),
 ]
 
 
@@ -318,10 +401,40 @@ def write_synthetic_fixtures(directory):
         options = dict(options)
         removed = options.pop("remove", ())
         also = options.pop("also", [])
+        strangers = options.pop("strangers", False)
+        copies = options.pop("copies", {})
         model.write(folder, files, **options)
         for extra in also:
-            model.write(folder, [extra])
+            extra, extra_options = extra if isinstance(extra, tuple) else (extra, {})
+            model.write(folder, [extra], **extra_options)
         for gone in removed:
             os.remove(os.path.join(folder, gone))
+        for copy, original in copies.items():
+            shutil.copyfile(os.path.join(folder, original), os.path.join(folder, copy))
+        if strangers:
+            write_strangers(folder)
         models[name] = model
     return models
+
+
+def write_strangers(folder):
+    """Files beside run1_01.mat ... run1_03.mat that a loader must pass
+    over: named like outputs of run1.fif but not ours, or not readable. A
+    compressed MAT-file holds a Manifest that would claim run1.fif for a
+    run of its own: a loader that inflated it would refuse the set."""
+    with open(os.path.join(folder, "run1_04.mat"), "wb") as f:
+        f.write(b"not a MAT-file, though named like one" * 8)
+    os.mkdir(os.path.join(folder, "run1_05.mat"))
+    with open(os.path.join(folder, "run1_01.mat"), "rb") as f:
+        cut = f.read()
+    with open(os.path.join(folder, "run1_06.mat"), "wb") as f:
+        f.write(cut[:len(cut) // 2])
+    os.symlink("nowhere.mat", os.path.join(folder, "run1_07.mat"))
+    with open(os.path.join(folder, "run1.mat"), "wb") as f:   # a MAT-file of version 7.3 (HDF5)
+        f.write(b"MATLAB 7.3 MAT-file, Platform: GLNXA64".ljust(HEADER_TEXT_BYTES) + bytes(8) + b"\x00\x02IM"
+                + bytes(512))
+    scipy.io.savemat(os.path.join(folder, "r.mat"), {"x": np.arange(3.0)})
+    hidden = manifest_text(run="20030101T000000-1-00000000", source="run1.fif", base="run", files=["run.mat"],
+                           part=1, stretches=[], next="run1")
+    scipy.io.savemat(os.path.join(folder, "run.mat"), {"Manifest": hidden, "raw_data": np.zeros((6, 0))},
+                     do_compression=True)

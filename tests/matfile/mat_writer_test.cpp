@@ -70,23 +70,12 @@ TBytes Cat(std::initializer_list<TBytes> parts) {
   return out;
 }
 
-std::tm Moment(int year, int month, int day, int wday, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_wday = wday;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  return tm;
-}
-
 // Writes a MAT-file: the header, then whatever body writes.
 std::string WriteMat(const TTempDir& dir, const std::function<void(TMatWriter&)>& body) {
   const std::string path = dir.File("out.mat");
+  static const TFixedClock clock = TFixedClock::AtLocal(2004, 10, 5, 9, 7, 3);
   TMatWriter writer;
-  writer.SetClock([] { return Moment(2004, 10, 5, 2, 9, 7, 3); });
+  writer.SetClock(clock);
   TMatFileScope file(writer, path);
   body(writer);
   file.Commit();
@@ -104,24 +93,25 @@ TBytes Header(const std::string& text) {
 TEST(MatHeader, TextVersionAndEndianIndicator) {
   const std::string intro = "MATLAB 5.0 MAT-file, Platform: PCWIN, Created on: ";
   const std::string long_run(100, 'r');
+  const TFixedClock october = TFixedClock::AtLocal(2004, 10, 5, 9, 7, 3);
   const struct {
-    std::tm Now;
+    TFixedClock Now;
     std::string Run;
     std::string Text;
   } cases[] = {
-      {Moment(2004, 10, 5, 2, 9, 7, 3), "", intro + "Tue Oct 05 09:07:03 2004"},
-      {Moment(2023, 1, 1, 0, 0, 0, 0), "", intro + "Sun Jan 01 00:00:00 2023"},
-      {Moment(1999, 12, 31, 6, 23, 59, 59), "", intro + "Sat Dec 31 23:59:59 1999"},
-      {Moment(2004, 10, 5, 2, 9, 7, 3), "abc", intro + "Tue Oct 05 09:07:03 2004, run abc"},
+      {october, "", intro + "Tue Oct 05 09:07:03 2004"},
+      {TFixedClock::AtLocal(2023, 1, 1, 0, 0, 0), "", intro + "Sun Jan 01 00:00:00 2023"},
+      {TFixedClock::AtLocal(1999, 12, 31, 23, 59, 59), "", intro + "Fri Dec 31 23:59:59 1999"},
+      {october, "abc", intro + "Tue Oct 05 09:07:03 2004, run abc"},
       // A long identifier is cut at the end of the text: the version and the
       // byte-order mark stay where readers look for them.
-      {Moment(2004, 10, 5, 2, 9, 7, 3), long_run, intro + "Tue Oct 05 09:07:03 2004, run " + long_run},
+      {october, long_run, intro + "Tue Oct 05 09:07:03 2004, run " + long_run},
   };
   for (const auto& c : cases) {
     TTempDir dir;
     const std::string path = dir.File("h.mat");
     TMatWriter writer;
-    writer.SetClock([&] { return c.Now; });
+    writer.SetClock(c.Now);
     writer.SetRunIdentifier(c.Run);
     TMatFileScope(writer, path).Commit();
     EXPECT_EQ(ReadFileBytes(path), Header(c.Text)) << c.Text;

@@ -1,33 +1,28 @@
 function part = openPart(path)
-% One MAT-file of a converted recording: where its columns lie among the
-% recording's samples and what it belongs to. Its raw data stay on disk.
-  mat = quorvel.internal.walkElements(path);
-  found = quorvel.internal.readVariables(mat, {'FirstSample', 'DataGaps', 'CalXRnge', 'ChanLabels', ...
-                                               'SourceFile', 'NextFile', 'MeasId__'});
-  for required = {'FirstSample', 'CalXRnge', 'ChanLabels', 'SourceFile', 'MeasId__'}
+% One MAT-file of a converted recording: its Manifest, its channels, and
+% where its raw data lie. The raw data stay on disk.
+  [manifest, mat] = quorvel.internal.readManifest(path);
+  table = quorvel.internal.rules();
+  found = quorvel.internal.readVariables(mat, table.read.placement);
+  for required = table.read.placement(:)'
     if ~isfield(found, required{1})
-      quorvel.internal.refuse(['%s: holds no %s; convert its FIFF file again with this version ' ...
-                               'of quorvel'], path, required{1});
+      quorvel.internal.refuse('noVariable', 'path', path, 'variable', required{1});
     end
   end
-  raw = mat.elements(strcmp({mat.elements.name}, 'raw_data'));
-  if isempty(raw)
-    quorvel.internal.refuse('%s: holds no raw_data, so it is not a converted recording', path);
-  end
+  samples = quorvel.internal.openRawData(mat);
   [~, name, extension] = fileparts(path);
   calibration = double(found.CalXRnge(:));
-  part = struct('path', path, 'name', [name extension], 'run', mat.run, 'mat', mat, 'raw', raw(1), ...
-                'rows', raw(1).dims(1), 'columns', raw(1).dims(2), ...
-                'firstSample', round(double(found.FirstSample(1))), ...
-                'calibration', calibration(1:end - 1), 'sfreq', calibration(end), ...
-                'sourceFile', textOf(found, 'SourceFile'), 'nextFile', textOf(found, 'NextFile'), ...
-                'measId', textOf(found, 'MeasId__'), 'gaps', zeros(0, 2));
+  sfreq = NaN;
+  if ~isempty(calibration)
+    sfreq = calibration(end);
+  end
+  part = struct('path', path, 'name', [name extension], 'manifest', manifest, 'mat', mat, 'samples', samples, ...
+                'rows', samples.rows, 'columns', samples.columns, ...
+                'calibration', calibration(1:end - 1), 'sfreq', sfreq, 'measId', textOf(found, 'MeasId__'));
   part.labels = found.ChanLabels(:)';
-  if isfield(found, 'DataGaps') && ~isempty(found.DataGaps)
-    if size(found.DataGaps, 2) ~= 2
-      quorvel.internal.refuse('%s: DataGaps is %d x %d, not k x 2', path, size(found.DataGaps));
-    end
-    part.gaps = double(found.DataGaps);
+  part.firstSample = 0;
+  if ~isempty(manifest.stretches)
+    part.firstSample = manifest.stretches(1, 3);
   end
   checkShapes(part);
 end
@@ -41,13 +36,19 @@ end
 
 function checkShapes(part)
   if numel(part.calibration) ~= part.rows || numel(part.labels) ~= part.rows
-    quorvel.internal.refuse('%s: raw_data has %d rows, but CalXRnge gives %d channels and ChanLabels %d', ...
-                            part.path, part.rows, numel(part.calibration), numel(part.labels));
+    quorvel.internal.refuse('channelCounts', 'path', part.path, 'rows', part.rows, ...
+                            'calibrations', numel(part.calibration), 'labels', numel(part.labels));
   end
-  for k = 1:size(part.gaps, 1)
-    if part.gaps(k, 1) < 1 || part.gaps(k, 1) > part.columns || part.gaps(k, 2) < 1
-      quorvel.internal.refuse('%s: DataGaps names %d samples missing after column %d of %d', ...
-                              part.path, part.gaps(k, 2), part.gaps(k, 1), part.columns);
-    end
+  stretches = part.manifest.stretches;
+  ends = stretches(:, 1) + stretches(:, 2);
+  if isempty(stretches)
+    fits = part.columns == 0;
+  else
+    fits = isequal(stretches(:, 1), [1; ends(1:end - 1)]) && ends(end) == part.columns + 1 && ...
+           all(stretches(2:end, 3) >= stretches(1:end - 1, 3) + stretches(1:end - 1, 2));
+  end
+  if ~fits
+    quorvel.internal.refuse('badManifest', 'path', part.path, 'problem', ...
+                            quorvel.internal.piece('badStretches', 'columns', part.columns));
   end
 end

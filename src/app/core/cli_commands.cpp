@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/core/batch.h"
 #include "app/core/console_output.h"
 #include "convert/stale_outputs.h"
 #include "matfile/mat_writer.h"
@@ -26,15 +27,6 @@ std::vector<std::string> MaxSizeChoices() {
   std::vector<std::string> choices;
   for (const TMaxOutputSize& size : TMaxOutputSize::Choices()) choices.push_back(size.Text());
   return choices;
-}
-
-// "20, 50, 100, 200, 300 or 400".
-std::string ChoicesText(const std::vector<std::string>& choices) {
-  std::string text;
-  for (size_t k = 0; k < choices.size(); ++k) {
-    text += (k == 0 ? "" : k + 1 == choices.size() ? " or " : ", ") + choices[k];
-  }
-  return text;
 }
 
 const TOptionSpec* FindOption(const TCommandSpec& command, const std::string& name) {
@@ -69,19 +61,6 @@ bool RunSettings(TCommandLine& line, const TGivenOptions& options, const std::ve
   return false;
 }
 
-// The closing list, as the window's convert button ends its log: the files
-// converted.
-void ClosingList(TCommandOutput& output, const std::vector<std::string>& files, const std::vector<TOutcome>& outcomes) {
-  std::vector<std::string> listed;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (outcomes[i].Done) listed.push_back(ShownPath(FileNameOf(files[i])));
-  }
-  if (listed.empty()) return;
-  output.AddLogLine("");
-  output.AddLogLine("<<<<<< converted fiff >>>>>>");
-  for (const std::string& name : listed) output.AddLogLine(name);
-}
-
 int RunConvert(TCommandLine& line, const TGivenOptions& options, const std::vector<std::string>& files) {
   TSettings settings;
   if (int status = 0; !RunSettings(line, options, files, settings, status)) return status;
@@ -97,8 +76,14 @@ int RunConvert(TCommandLine& line, const TGivenOptions& options, const std::vect
   const int status = ForEachFile(line, files, not_done, [&](const std::string& path) {
     return from_disk ? commands.ConvertFromDisk(path) : commands.Convert(path);
   }, &outcomes);
-  // The conversion from disk ends each file with a line of its own.
-  if (!from_disk) ClosingList(output, files, outcomes);
+  // The conversion from disk ends each file with a line of its own. The
+  // closing list names the files done, when there are any.
+  std::vector<TConvertedFile> converted;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (outcomes[i].Done) converted.push_back({files[i], {}});
+  }
+  if (from_disk || converted.empty()) return status;
+  for (const std::string& closing : ClosingList(converted, false)) output.AddLogLine(closing);
   return status;
 }
 
@@ -216,15 +201,26 @@ std::string UsageLine(const TCommandSpec& command) {
   return text + " " + command.Operands;
 }
 
+std::string ChoicesText(const std::vector<std::string>& choices) {
+  std::string text;
+  for (size_t k = 0; k < choices.size(); ++k) {
+    text += (k == 0 ? "" : k + 1 == choices.size() ? " or " : ", ") + choices[k];
+  }
+  return text;
+}
+
+std::string OptionHelp(const TOptionSpec& option) {
+  if (option.Choices.empty()) return option.Help;
+  return option.Help + "; " + option.Value + " is " + ChoicesText(option.Choices);
+}
+
 std::string CommandHelp(const TCommandSpec& command) {
   std::string text = "usage: quorvel " + UsageLine(command) + "\n";
   for (const std::string& purpose : command.Purpose) text += "        " + purpose + "\n";
   for (const TOptionSpec& option : command.Options) {
     std::string names = (option.Short.empty() ? "" : option.Short + ", ") + option.Long;
     if (!option.Value.empty()) names += " " + option.Value;
-    std::string help = option.Help;
-    if (!option.Choices.empty()) help += "; " + option.Value + " is " + ChoicesText(option.Choices);
-    text += "  " + names + std::string(names.size() < 22 ? 22 - names.size() : 1, ' ') + help + "\n";
+    text += "  " + names + std::string(names.size() < 22 ? 22 - names.size() : 1, ' ') + OptionHelp(option) + "\n";
   }
   return text;
 }
@@ -281,9 +277,9 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
   // Each line goes out in one piece, so that the lines of processes that
   // share one log are never cut into each other's.
   const auto say = [&line](const std::string& text) { line.Err << "quorvel: " + text + "\n" << std::flush; };
-  for (const std::string& path : files) {
+  RunBatch(files.size(), [&](size_t i) { return work(files[i]); }, [&](size_t i, TOutcome& outcome) {
+    const std::string& path = files[i];
     const std::string shown = ShownPath(path);
-    TOutcome outcome = OutcomeOf([&] { return work(path); });
     // The log of the file before what is said about it.
     line.Out << std::flush;
     if (outcome.Failed) {
@@ -301,7 +297,7 @@ int ForEachFile(TCommandLine& line, const std::vector<std::string>& files, const
     if (!outcome.Stale.empty()) say(WarningLine(StaleOutputsWarning(path, outcome.Stale)));
     if (!outcome.Done || !outcome.Warnings.Empty() || !outcome.Stale.empty()) status = kExitFailed;
     if (outcomes != nullptr) outcomes->push_back(std::move(outcome));
-  }
+  });
   return status;
 }
 

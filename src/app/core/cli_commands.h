@@ -67,6 +67,12 @@ struct TCommandSpec {
 // Every command, in the order the help lists them.
 const std::vector<TCommandSpec>& Commands();
 
+// "20, 50, 100, 200, 300 or 400".
+std::string ChoicesText(const std::vector<std::string>& choices);
+// What the help and the manual say of an option: its help and, where it
+// takes one of a few values, which.
+std::string OptionHelp(const TOptionSpec& option);
+
 // The usage line of a command after "quorvel ": "convert [-v] [--max-size MB] FILE...".
 std::string UsageLine(const TCommandSpec& command);
 // The help of one command: its usage line, its purpose and its options.

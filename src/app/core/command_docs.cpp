@@ -40,15 +40,6 @@ std::string Joined(const std::vector<std::string>& words, const std::string& bet
   return text;
 }
 
-// "20, 50, 100, 200, 300 or 400".
-std::string ChoicesText(const std::vector<std::string>& choices) {
-  std::string text;
-  for (size_t k = 0; k < choices.size(); ++k) {
-    text += (k == 0 ? "" : k + 1 == choices.size() ? " or " : ", ") + choices[k];
-  }
-  return text;
-}
-
 // An option as the manual names it: "-o, --output-dir DIR".
 std::string OptionTerm(const TOptionSpec& option) {
   std::string term = option.Short.empty() ? "" : Bold(option.Short) + ", ";
@@ -173,9 +164,7 @@ std::string ManualPage(const std::string& matlabFolder, const std::string& pytho
     page += Roff(Joined(purpose, " ")) + "\n";
     page += ".RS\n";
     for (const TOptionSpec& option : command.Options) {
-      std::string help = option.Help;
-      if (!option.Choices.empty()) help += "; " + option.Value + " is " + ChoicesText(option.Choices);
-      page += ".TP\n" + OptionTerm(option) + "\n" + Roff(help) + "\n";
+      page += ".TP\n" + OptionTerm(option) + "\n" + Roff(OptionHelp(option)) + "\n";
     }
     page += ".TP\n" + Bold("-h") + ", " + Bold("--help") + "\n" + Roff("the usage and options of the command") +
             "\n.RE\n";

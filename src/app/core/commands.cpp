@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/core/batch.h"
 #include "convert/stale_outputs.h"
 #include "platform/format.h"
 #include "platform/paths.h"
@@ -111,12 +112,15 @@ void TWindowCommands::Convert() {
   std::vector<std::string> notes;
   // The outputs of each entry, for the closing list.
   std::vector<std::vector<std::string>> outputs(dialog.Files.size());
-  for (size_t i = 0; i < dialog.Files.size(); ++i) {
+  std::string path;  // the file handled; a mesh entry's is the one its dialog picks
+  TFileKind kind = TFileKind::Fiff;
+  RunBatch(dialog.Files.size(), [&](size_t i) {
     // A copy: the handlers run whole commands, which may touch the dialog.
-    std::string path = dialog.Files[i];
-    const TFileKind kind = KindOf(path);
+    path = dialog.Files[i];
+    kind = KindOf(path);
     FOutput.TakeCleared();
-    const TOutcome outcome = OutcomeOf([&] { return ConvertEntry(path, files); });
+    return ConvertEntry(path, files);
+  }, [&](size_t i, TOutcome& outcome) {
     if (FOutput.TakeCleared()) {
       for (const std::string& note : notes) FWindow.AddLogLine(note);
     }
@@ -132,17 +136,15 @@ void TWindowCommands::Convert() {
     // A montage file is only checked: one whose content is refused stays in
     // the closing list, one that could not be read does not.
     if (!outcome.Done && (kind != TFileKind::Montage || outcome.Failed)) dialog.Files[i].clear();
-  }
+  });
   // The closing list names each file converted and, under it, the files
-  // written for it.
-  FWindow.AddLogLine("");
-  FWindow.AddLogLine("<<<<<< converted fiff >>>>>>");
-  dialog.Options = TOpenDialogState::ofFileMustExist;
+  // written for it; it is there even when no file was.
+  std::vector<TConvertedFile> converted;
   for (size_t i = 0; i < dialog.Files.size(); ++i) {
-    if (dialog.Files[i].empty()) continue;
-    FWindow.AddLogLine(ShownPath(FileNameOf(dialog.Files[i])));
-    for (const std::string& output : outputs[i]) FWindow.AddLogLine("  " + ShownPath(output));
+    if (!dialog.Files[i].empty()) converted.push_back({dialog.Files[i], outputs[i]});
   }
+  for (const std::string& closing : ClosingList(converted, true)) FWindow.AddLogLine(closing);
+  dialog.Options = TOpenDialogState::ofFileMustExist;
 }
 
 void TWindowCommands::Inspect(bool rightHeld, bool shiftHeld) {

@@ -99,10 +99,8 @@ std::string WroteLine(const std::string& name, const std::string& output) {
   return name + ": wrote " + ShownPath(output);
 }
 
-std::string NewRunIdentifier() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
+std::string NewRunIdentifier(const TClock& clock) {
+  const std::tm utc = clock.UtcNow();
   char time_text[32];
   std::strftime(time_text, sizeof time_text, "%Y%m%dT%H%M%S", &utc);
   char random_text[16];
@@ -112,7 +110,7 @@ std::string NewRunIdentifier() {
 
 TFileCommands::TFileCommands(TCommandOutput& output, TMatWriter& writer, TSettings settings)
     : FOutput(output), FWriter(writer), FSettings(std::move(settings)) {
-  FWriter.SetRunIdentifier(NewRunIdentifier());
+  FWriter.SetRunIdentifier(NewRunIdentifier(FWriter.Clock()));
   for (const std::string& input : FSettings.Inputs) FClaims.AddInput(input);
 }
 

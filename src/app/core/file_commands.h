@@ -15,6 +15,7 @@
 #include "fiff/recording_index.h"
 #include "formats/dipole.h"
 #include "matfile/mat_writer.h"
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/output_file.h"
 #include "platform/warnings.h"
@@ -68,9 +69,9 @@ std::string NoteLine(const std::string& note);
 // The line that names a file written for an input: "NAME: wrote OUTPUT".
 std::string WroteLine(const std::string& name, const std::string& output);
 
-// A run identifier no other run shares: the UTC time, the process id and
-// four random bytes, "20240105T093015-4711-9f3a1c7e".
-std::string NewRunIdentifier();
+// A run identifier no other run shares: the clock's time in UTC, the
+// process id and four random bytes, "20240105T093015-4711-9f3a1c7e".
+std::string NewRunIdentifier(const TClock& clock);
 
 class TFileCommands {
  public:
