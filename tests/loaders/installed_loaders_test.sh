@@ -27,7 +27,6 @@ fi
 
 "$fiffgen" --bytes 45000000 --eeg 4 --skip 2 "$work/rec_raw.fif" >/dev/null
 "$prefix/bin/quorvel" convert --max-size 20 "$work/rec_raw.fif" >/dev/null
-/usr/bin/python3 -c "import sys; sys.path.insert(0, '$(dirname "$0")'); from mat_fixtures import add_manifests; add_manifests('$work')"
 parts=$(ls "$work"/rec_raw_*.mat | wc -l)
 [ "$parts" -gt 1 ] || { echo "expected numbered parts, found $parts" >&2; exit 1; }
 

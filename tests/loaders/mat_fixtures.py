@@ -125,38 +125,3 @@ def placement(samples, columns_per_part):
         result.append((float(held[0]) if len(held) else None, gaps))
         start += columns
     return result
-
-
-def add_manifests(folder):
-    """Appends to each MAT-file the converter wrote into FOLDER the Manifest
-    its own conversion would give it (its run from the header text, its
-    place from its name, FirstSample and DataGaps), for a converter that
-    does not write one yet; files that hold one keep it."""
-    import glob
-    import os
-    import re
-    conversions = {}
-    for path in sorted(glob.glob(os.path.join(folder, "*.mat"))):
-        if any(n == "Manifest" for n, _, _ in scipy.io.whosmat(path)):
-            continue
-        name = os.path.basename(path)
-        with open(path, "rb") as f:
-            run = re.search(rb", run (\S+)", f.read(HEADER_TEXT_BYTES)).group(1).decode()
-        found = re.fullmatch(r"(.*)_\d{2,}\.mat", name)
-        base = found.group(1) if found else name[:-4]
-        conversions.setdefault((base, run), []).append(path)
-    for (base, run), paths in conversions.items():
-        names = [os.path.basename(p) for p in paths]
-        for number, path in enumerate(paths, 1):
-            found = scipy.io.loadmat(path, variable_names=["FirstSample", "DataGaps", "SourceFile", "NextFile"])
-            columns = [s for n, s, _ in scipy.io.whosmat(path) if n == "raw_data"][0][1]
-            first = int(found["FirstSample"][0, 0])
-            numbers = np.arange(columns) + first
-            for column, missing in found.get("DataGaps", np.zeros((0, 2))):
-                numbers[int(column):] += int(missing)
-            following = str(found["NextFile"][0]) if "NextFile" in found else ""
-            if following.endswith(".gz"):
-                following = following[:-3]
-            append_variables(path, {"Manifest": manifest_text(
-                run=run, source=str(found["SourceFile"][0]), base=base, files=names, part=number,
-                stretches=stretches_of(numbers), next=following.rsplit(".", 1)[0] if following else "")})

@@ -16,7 +16,7 @@ import numpy as np
 import scipy.io
 
 from loader_cases import TCase
-from mat_fixtures import add_manifests, cell
+from mat_fixtures import cell
 
 F = mne.io.constants.FIFF
 MEASURING_KINDS = (F.FIFFV_MEG_CH, F.FIFFV_REF_MEG_CH, F.FIFFV_EEG_CH)
@@ -106,7 +106,6 @@ def convert_each(quorvel, fifs, *options):
     """Each FIFF file converted by its own process, as a batch would."""
     for fif in fifs:
         run(quorvel, "convert", *options, fif)
-    add_manifests(os.path.dirname(fifs[0]))
 
 
 # A file this large is converted from disk, its outputs always numbered.
