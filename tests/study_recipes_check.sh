@@ -84,6 +84,20 @@ failed=$(for recording in "${!status_of[@]}"; do [ "${status_of[$recording]}" = 
 [ "$failed" = $'damaged/cut.fif\nsub04/notes.fif' ] || fail "converted alone, these fail: $failed"
 [ -e "$dir/reference/${number[sub07/run-1.fif]}/run-1.mat" ] || fail "the split set's second file gave no run-1.mat"
 
+# same_apart_from_the_run A B: two MAT-files equal after the header, the
+# conversion run their Manifests name left out (each run has its own).
+same_apart_from_the_run() {
+  /usr/bin/python3 - "$1" "$2" <<'PY'
+import re, sys
+def body(path):
+    with open(path, "rb") as f:
+        # The Manifest's characters are stored as 16-bit code units.
+        run = '"run":"'.encode("utf-16-le")
+        return re.sub(re.escape(run) + rb'(?:[^"]\0)*"\0', run, f.read()[128:])
+sys.exit(0 if body(sys.argv[1]) == body(sys.argv[2]) else 1)
+PY
+}
+
 # check_outputs OUT EXTRA RECORDING...: OUT holds the outputs of the
 # recordings, each in its recording's folder and equal after the header to the
 # output of the recording converted alone, and nothing else but the file
@@ -102,7 +116,7 @@ check_outputs() {
   for recording in "$@"; do
     folder_of "$recording"
     for output in "$dir/reference/${number[$recording]}"/*; do
-      cmp -s -i 128 "$output" "$out/$folder/${output##*/}" ||
+      same_apart_from_the_run "$output" "$out/$folder/${output##*/}" ||
         fail "$out/$(shown "$folder/${output##*/}") is not what $(shown "$recording") converted alone gives"
     done
   done
